@@ -1,0 +1,22 @@
+# The front door. CMake does the work; see CMakePresets.json.
+PRESET ?= release
+JOBS ?= $(shell nproc)
+
+.PHONY: build configure test format clean
+
+build: configure
+	cmake --build --preset $(PRESET) --parallel $(JOBS)
+
+configure:
+	@scripts/install-packages build
+	@test -f build/$(PRESET)/build.ninja || cmake --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET) --parallel $(JOBS)
+
+format:
+	@scripts/install-packages lint
+	scripts/format
+
+clean:
+	rm -rf build

@@ -1,0 +1,16 @@
+find_package(fmt REQUIRED)
+find_package(BISON 3.8 REQUIRED)
+find_program(RE2C re2c REQUIRED)
+
+# Defines the imported `target` for a C library that ships no CMake package.
+function(korvu_find_c_library target library header)
+  find_library(${library}_LIBRARY ${library} REQUIRED)
+  find_path(${library}_INCLUDE_DIR ${header} REQUIRED)
+  add_library(${target} UNKNOWN IMPORTED)
+  set_target_properties(${target} PROPERTIES
+    IMPORTED_LOCATION ${${library}_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${${library}_INCLUDE_DIR})
+endfunction()
+
+korvu_find_c_library(GMP::gmp gmp gmp.h)
+korvu_find_c_library(uriparser::uriparser uriparser uriparser/Uri.h)

@@ -1,0 +1,76 @@
+// An array of plain values that grows in place.
+//
+// A std::vector that doubles holds the old and the new copy at once. This grows with realloc,
+// which moves the pages of a large block instead of copying them, so the peak is the final size.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace korvu {
+
+template <typename T>
+class growable_array {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  growable_array() = default;
+  growable_array(growable_array&& other) noexcept { swap(other); }
+  growable_array& operator=(growable_array&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ~growable_array() { std::free(data_); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t index) { return data_[index]; }
+  const T& operator[](std::size_t index) const { return data_[index]; }
+  T& back() { return data_[size_ - 1]; }
+
+  void push_back(T value) {
+    make_room(1);
+    data_[size_++] = value;
+  }
+  // `values` must not lie in this array.
+  void append(std::span<const T> values) {
+    if (values.empty()) return;
+    make_room(values.size());
+    std::memcpy(data_ + size_, values.data(), values.size_bytes());
+    size_ += values.size();
+  }
+  void truncate(std::size_t size) { size_ = size; }
+  void shrink_to_fit() {
+    if (size_ != 0) reallocate(size_);
+  }
+
+ private:
+  void make_room(std::size_t count) {
+    if (capacity_ - size_ < count) [[unlikely]]
+      reallocate(std::max(size_ + count, 2 * capacity_));
+  }
+  void reallocate(std::size_t capacity) {
+    void* block = std::realloc(data_, capacity * sizeof(T));
+    if (!block) throw std::bad_alloc();
+    data_ = static_cast<T*>(block);
+    capacity_ = capacity;
+  }
+  void swap(growable_array& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace korvu

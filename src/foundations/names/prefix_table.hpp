@@ -1,0 +1,19 @@
+// The prefix with which the names of each namespace are printed.
+//
+// A URI keeps the first prefix that it is met with, for the whole run. When that prefix already
+// belongs to another URI, one is invented.
+#pragma once
+
+#include <vector>
+
+#include "foundations/names/nsenv.hpp"
+
+namespace korvu::namespaces {
+
+void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix);
+const namespace_prefix& get_uri_prefix(const namespace_uri& uri);
+
+// Every recorded pair, oldest first.
+std::vector<namespace_binding> prefix_table();
+
+}  // namespace korvu::namespaces

@@ -1,0 +1,16 @@
+// Printers of the surface language. What they write parses back to the same query.
+#pragma once
+
+#include "foundations/formatter.hpp"
+#include "foundations/syntax/update.hpp"
+
+namespace korvu::print {
+
+void print_expr(formatter& out, const expr_ptr& expression);
+void print_update(formatter& out, const update_ptr& statement);
+
+// As a statement of its own, with a line end and a flush.
+void print_expr_body(formatter& out, const expr_ptr& expression);
+void print_update_body(formatter& out, const update_ptr& statement);
+
+}  // namespace korvu::print

@@ -1,0 +1,63 @@
+// The constructors and accessors of the syntax trees.
+#include "foundations/error.hpp"
+#include "foundations/syntax/core_module.hpp"
+#include "foundations/syntax/query_module.hpp"
+
+namespace korvu {
+namespace {
+
+uqname reserved_variable(const char* local) { return {namespace_prefix("kvu"), local}; }
+
+}  // namespace
+
+model_ptr fmkmodel(model_desc desc, const finfo& loc) {
+  return make_ref<const model>(std::move(desc), loc);
+}
+
+expr_ptr fmkexpr(expr_desc desc, const finfo& loc) {
+  return make_ref<const expr>(std::move(desc), loc);
+}
+
+cexpr_ptr fmkcexpr(cexpr_desc desc, expr_ptr origin, const finfo& loc, model_ptr annotation) {
+  auto node = make_ref<cexpr>(std::move(desc), loc);
+  node->origin = std::move(origin);
+  node->annotation = std::move(annotation);
+  return node;
+}
+
+cexpr_ptr rebuild(const cexpr& old, cexpr_desc desc) {
+  return fmkcexpr(std::move(desc), old.origin, old.loc, old.annotation);
+}
+
+const uqname& kvu_dot() {
+  static const uqname name = reserved_variable("dot");
+  return name;
+}
+
+const uqname& kvu_sequence() {
+  static const uqname name = reserved_variable("sequence");
+  return name;
+}
+
+const uqname& kvu_position() {
+  static const uqname name = reserved_variable("position");
+  return name;
+}
+
+const uqname& kvu_last() {
+  static const uqname name = reserved_variable("last");
+  return name;
+}
+
+const expr_ptr& get_expression_from_statement(const statement& source) {
+  if (const auto* expression = std::get_if<expr_ptr>(&source.desc)) return *expression;
+  throw error::query(error::Internal_Error, "Expected expression, found update statement");
+}
+
+const cexpr_ptr& get_cexpression_from_cstatement(const cstatement& source) {
+  if (const auto* expression = std::get_if<cexpr_ptr>(&source.desc)) return *expression;
+  throw error::query(error::Internal_Error,
+                     "Expected core expression, found core update statement");
+}
+
+}  // namespace korvu
