@@ -2,7 +2,7 @@
 PRESET ?= release
 JOBS ?= $(shell nproc)
 
-.PHONY: build configure test format clean
+.PHONY: build configure test bench format clean
 
 build: configure
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
@@ -13,6 +13,10 @@ configure:
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+bench: build
+	@scripts/install-packages bench
+	bench/compare.py build/$(PRESET)/korvu $(CASES)
 
 format:
 	@scripts/install-packages lint
