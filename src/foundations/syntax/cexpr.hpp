@@ -82,8 +82,15 @@ struct cexpr : tree_node<cexpr_desc> {
   // The number of the node's kind, from 0 to 32.
   std::size_t get_cexpr_kind() const { return desc.index(); }
 
+  // The static type, if it is certain; otherwise null. A rewrite may act on no other type.
+  model_ptr certain_type() const { return annotation_is_certain ? annotation : nullptr; }
+
   mutable model_ptr annotation;  // the static type; null until typing has visited the node
-  expr_ptr origin;               // the surface expression that it stands for; may be null
+  // Some typing rules are optimistic: they overlook comments, or that a parent may be missing. A
+  // type is certain when the number of items and their kinds, names and atomic types are sure to
+  // fit it. What it says of a node's content is never certain.
+  mutable bool annotation_is_certain = false;
+  expr_ptr origin;  // the surface expression that it stands for; may be null
 };
 
 cexpr_ptr fmkcexpr(cexpr_desc desc, expr_ptr origin, const finfo& loc, model_ptr annotation = {});

@@ -26,7 +26,9 @@ cexpr_ptr fmkcexpr(cexpr_desc desc, expr_ptr origin, const finfo& loc, model_ptr
 }
 
 cexpr_ptr rebuild(const cexpr& old, cexpr_desc desc) {
-  return fmkcexpr(std::move(desc), old.origin, old.loc, old.annotation);
+  cexpr_ptr node = fmkcexpr(std::move(desc), old.origin, old.loc, old.annotation);
+  node->annotation_is_certain = old.annotation_is_certain;
+  return node;
 }
 
 const uqname& kvu_dot() {
