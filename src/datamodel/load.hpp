@@ -1,0 +1,26 @@
+// Turns XML documents into trees of the data model.
+//
+// Each loader returns the sequence that holds the new document node. `environment` binds the
+// prefixes that the document uses without declaring them.
+#pragma once
+
+#include <string>
+
+#include "datamodel/sequence.hpp"
+#include "foundations/names/nsenv.hpp"
+#include "foundations/values/any_uri.hpp"
+#include "parsing/xml/parse_xml.hpp"
+#include "parsing/xml/sax.hpp"
+
+namespace korvu::load {
+
+// Drops the xml:space attributes and, where they and the settings allow it, the texts that are
+// all white space. The parser's array becomes the tree's; parse with blank_texts::strip, and it
+// never holds those texts.
+sequence load_xml_document(const nsenv& environment, const any_uri& uri, parsed_document document);
+
+// Keeps all white space, and xml:space as an ordinary attribute. No event has been pulled yet.
+sequence load_xml_document_from_sax(const nsenv& environment, const any_uri& uri,
+                                    event_stream& events);
+
+}  // namespace korvu::load

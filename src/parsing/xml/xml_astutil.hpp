@@ -1,0 +1,53 @@
+// Steps through a parsed document, minding its namespace declarations and xml:space attributes.
+//
+// The `strip` flag is carried down the tree: it is set where a text that is all white space may
+// be dropped, which is everywhere but under xml:space="preserve".
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "parsing/xml/namespace_scopes.hpp"
+#include "parsing/xml/xml_node.hpp"
+
+namespace korvu::xml_astutil {
+
+// The prefix that an attribute of this name declares, if any; empty for the default namespace.
+constexpr std::optional<std::string_view> declared_prefix(std::string_view name) {
+  if (name.starts_with("xmlns:")) return name.substr(6);
+  if (name == "xmlns") return std::string_view();
+  return std::nullopt;
+}
+std::optional<std::string_view> declared_prefix(const uqname& name);
+
+bool is_xml_space(const uqname& name);
+// The strip flag that a value of xml:space stands for. Throws Mapping_Failure for a wrong one.
+bool strip_flag_of(std::string_view xml_space);
+
+// The value of the element's attribute with this written name.
+std::optional<std::string_view> extract_att_from_attlist(const uqname& wanted, xml_node element);
+
+struct resolved_attribute {
+  rattr_symbol name;
+  std::string_view value;
+};
+
+struct entered_element {
+  relem_symbol name;
+  bool strip;  // for the children
+  // Without the namespace declarations and xml:space.
+  std::vector<resolved_attribute> attributes;
+  xml_nodes children;
+};
+
+// Enters the element in `scopes`; the caller leaves it after the children. Two attributes with
+// one expanded name are an error.
+entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xml_node element);
+
+// Takes the next node off `nodes`, passing over blank texts if the flag and the settings say so.
+std::optional<xml_node> get_next_xml_node(bool strip, xml_nodes& nodes);
+// Always passes over blank texts.
+std::optional<xml_node> get_next_xml_node_no_whitespace(xml_nodes& nodes);
+
+}  // namespace korvu::xml_astutil
