@@ -25,4 +25,7 @@ void for_each_child(const cexpr& node,
 cexpr_ptr map_children(const cexpr_ptr& node,
                        function_ref<cexpr_ptr(const cexpr_ptr&, const child_scope&)> replace);
 
+// The variable that the node itself reads: its own name, or $kvu:dot for a step. Otherwise null.
+const uqname* variable_read_by(const cexpr& node);
+
 }  // namespace korvu

@@ -1,0 +1,48 @@
+// The free variables of core expressions, and their replacement.
+//
+// Variables are compared as written. A step counts as a use of $kvu:dot. What the body of a called
+// function reads of its caller's variables is not visible here.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <unordered_set>
+
+#include "foundations/syntax/cexpr.hpp"
+
+namespace korvu {
+
+using variable_set = std::unordered_set<uqname>;
+
+variable_set free_variables(const cexpr_ptr& expression);
+
+struct variable_use {
+  std::size_t count = 0;
+  bool in_loop = false;  // some use stands in a loop body, a quantifier or a sort key
+};
+
+// The free occurrences of `variable`.
+variable_use uses_of(const uqname& variable, const cexpr_ptr& expression);
+
+// Whether, at some free occurrence of `variable`, the expression has bound a variable that
+// `replacement` reads.
+bool would_capture(const cexpr_ptr& replacement, const uqname& variable,
+                   const cexpr_ptr& expression);
+
+// Puts `replacement` itself in place of every free occurrence of `variable`; a step that reads it
+// becomes "let $kvu:dot := replacement return step". Where that would capture, the result is
+// "let $variable := replacement return expression" instead: renaming is no way out, because steps
+// and called functions find their variables by name. Returns the same node if nothing was replaced.
+cexpr_ptr substitute_var(const cexpr_ptr& replacement, const uqname& variable,
+                         const cexpr_ptr& expression);
+
+struct variable_replacement {
+  uqname variable;
+  cexpr_ptr replacement;
+};
+
+// As substitute_var for each entry, in one pass. No replacement may read another entry's variable.
+cexpr_ptr substitute_vars(std::span<const variable_replacement> replacements,
+                          const cexpr_ptr& expression);
+
+}  // namespace korvu
