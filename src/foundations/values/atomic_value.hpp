@@ -68,10 +68,12 @@ class atomic_value {
   std::string_view text() const { return {characters_, extent_}; }
 
  private:
+  friend class item;
+
   explicit atomic_value(atomic_type type) : type_(type) {}
   [[noreturn]] static void throw_not_a(atomic_type expected);
 
-  // First, because an item reads it through a union with the other things that it can hold.
+  // An item keeps a node or a tuple in these same fields, under a tag beyond the atomic types.
   atomic_type type_ = AtomicString;
   std::uint32_t extent_ = 0;  // the length of a text; the denominator of a decimal
   union {

@@ -1,0 +1,28 @@
+// The string value and the typed value of a node. Both borrow the tree's bytes where they can.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "datamodel/sequence.hpp"
+
+namespace korvu::datamodel {
+
+// A view of the tree, or else of `buffer`, in which several texts are joined.
+std::string_view string_value(place where, std::string& buffer);
+
+// The string value as a value of a textual type.
+atomic_value nodeStringValue(place where, atomic_type type = AtomicString);
+atomic_value nodeStringValue(const node& source, atomic_type type = AtomicString);
+
+// The stored typed value, or else the string value as one untyped item. An element without children
+// has none, nor has a document, a namespace node, a processing instruction or a comment.
+void append_typed_value(place where, sequence& out);
+void append_typed_value(const node& source, sequence& out);
+sequence typed_value(const node& source);
+
+// Replaces the stored typed value of an element or an attribute.
+void change_typed_value(const node& target, std::span<const atomic_value> values);
+
+}  // namespace korvu::datamodel

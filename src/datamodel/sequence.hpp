@@ -1,0 +1,162 @@
+// A sequence of items.
+//
+// Zero or one item lies in the sequence itself. More lie in a block that copies share until one of
+// them changes it. Items are moved with memcpy, so a block grows with realloc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <span>
+#include <utility>
+
+#include "datamodel/item.hpp"
+
+namespace korvu {
+
+class sequence {
+ public:
+  using value_type = item;
+  using iterator = const item*;
+  using const_iterator = const item*;
+
+  sequence() {}  // NOLINT(modernize-use-equals-default): the union rules the default out
+  sequence(item only) : only_(std::move(only)), size_(1) {}
+  sequence(std::initializer_list<item> items) : sequence(std::span(items.begin(), items.end())) {}
+  explicit sequence(std::span<const item> items) : sequence() { append(items); }
+  sequence(const sequence& other) { copy_from(other); }
+  sequence(sequence&& other) noexcept { take_from(other); }
+  ~sequence() { release(); }
+
+  sequence& operator=(sequence other) noexcept {
+    release();
+    take_from(other);
+    return *this;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const item* data() const { return has_block() ? block_->items() : &only_; }
+  const item* begin() const { return data(); }
+  const item* end() const { return data() + size_; }
+  const item& operator[](std::size_t index) const { return data()[index]; }
+  const item& front() const { return data()[0]; }
+  const item& back() const { return data()[size_ - 1]; }
+  // The items from `start` on. Like an iterator, this is valid until the sequence changes.
+  std::span<const item> from(std::size_t start) const { return {data() + start, size_ - start}; }
+
+  // These two throw Empty_Sequence for the empty sequence.
+  const item& head() const;
+  sequence tail() const;
+  // Throws Not_A_Singleton_Sequence_Error unless there is exactly one item.
+  const item& single() const {
+    if (size_ != 1) [[unlikely]]
+      throw_not_single();
+    return front();
+  }
+
+  void push_back(item added) {
+    new (next_slot()) item(std::move(added));
+    ++size_;
+  }
+  // An empty sequence shares the block of `more` rather than grow.
+  void append(const sequence& more) {
+    if (more.size_ == 1) {
+      push_back(more.front());
+    } else if (!more.empty()) {
+      append_several(more);
+    }
+  }
+  // `more` must not lie in this sequence.
+  void append(std::span<const item> more);
+
+  // Keeps the first `size` items, and the room of the others.
+  void truncate(std::size_t size) {
+    if (size >= size_) return;
+    if (has_block()) return truncate_block(size);
+    only_.~item();
+    size_ = 0;
+  }
+  void pop_back() { truncate(size_ - 1); }
+  void clear() { truncate(0); }
+  void reserve(std::size_t capacity);
+
+  // The items, to be changed in place.
+  std::span<item> edit();
+
+ private:
+  // Followed by its items. All sequences that share a block have the same size.
+  struct block {
+    std::size_t references;
+
+    item* items() { return reinterpret_cast<item*>(this + 1); }
+  };
+
+  bool has_block() const { return capacity_ != 0; }
+
+  item* next_slot() {
+    if (!has_block() && size_ == 0) return &only_;
+    if (size_ >= capacity_ || block_->references != 1) [[unlikely]]
+      make_room(1);
+    return block_->items() + size_;
+  }
+
+  // These two require that this sequence holds nothing.
+  void copy_from(const sequence& other) {
+    size_ = other.size_;
+    if (size_ == 1) {
+      new (&only_) item(other.front());
+    } else if (size_ > 1) {
+      capacity_ = other.capacity_;
+      block_ = other.block_;
+      ++block_->references;
+    }
+  }
+  void take_from(sequence& other) noexcept {
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    if (has_block()) {
+      block_ = other.block_;
+    } else if (size_ != 0) {
+      new (&only_) item(std::move(other.only_));  // what is left behind owns nothing
+    }
+  }
+
+  void release() noexcept {
+    if (has_block()) {
+      release_block();
+    } else if (size_ != 0) {
+      only_.~item();
+    }
+  }
+
+  [[noreturn]] static void throw_not_single();
+  void release_block() noexcept;
+  void make_room(std::size_t count);
+  // Afterwards the items lie in a block of this capacity that no other sequence shares.
+  void own_block(std::size_t capacity);
+  void append_several(const sequence& more);
+  void truncate_block(std::size_t size);
+
+  union {
+    block* block_ = nullptr;
+    item only_;
+  };
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;  // of the block; 0 without one
+};
+
+namespace datamodel {
+
+// Null for the empty sequence. Throws Parameter_Mismatch for more than one item.
+const item* extract_optional_item(const sequence& value);
+
+// Each throws Parameter_Mismatch unless the sequence is one atomic value of exactly its type.
+std::string_view extract_string_item(const sequence& value);
+bool extract_bool_item(const sequence& value);
+std::int32_t extract_int_item(const sequence& value);
+double extract_float_item(const sequence& value);
+
+}  // namespace datamodel
+}  // namespace korvu

@@ -1,0 +1,136 @@
+// A numbered tree: a flat_tree with resolved names, and its place in document order.
+//
+// Entries never move and text never changes, so an index stays valid and a view of the text can be
+// borrowed for as long as the tree is held. Deletion only marks entries. Each mark records its
+// moment, which lets a constructed node copy its content later as it stood at construction.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "datamodel/nodeid.hpp"
+#include "foundations/syntax/model.hpp"
+#include "foundations/values/atomic_value.hpp"
+#include "parsing/xml/flat_tree.hpp"
+
+namespace korvu {
+
+// The bits of tree_entry::flags. A loader hands over entries with none of them set.
+namespace entry_flag {
+inline constexpr std::uint8_t deleted = 0x80;
+inline constexpr std::uint8_t unwrapped = 0x40;  // deleted alone: its children took its place
+inline constexpr std::uint8_t typed = 0x20;      // has rows among the typed values
+}  // namespace entry_flag
+
+// The number of deletions that the run has made so far.
+using moment = std::uint32_t;
+inline constexpr moment present = UINT32_MAX;
+
+// The typed values of a tree's elements and attributes: one row for each value, sorted by owner.
+struct typed_values {
+  std::vector<node_index> owners;
+  std::vector<atomic_value> values;
+
+  void add(node_index owner, atomic_value value) {
+    owners.push_back(owner);
+    values.push_back(std::move(value));
+  }
+};
+
+class tree : public ref_counted {
+ public:
+  // The tree of a loader, which takes the next document identifier. Elements and attributes bear
+  // the ids of resolved symbols, and no element has empty or adjacent text children.
+  tree(flat_tree nodes, const any_uri& uri, typed_values typed = {});
+  // A tree without a URI.
+  tree(flat_tree nodes, docid document, typed_values typed);
+
+  docid document() const { return document_; }
+  // Of the root, when that is a document node.
+  const any_uri& uri() const;
+  void set_uri(const any_uri& uri);
+
+  const tree_entry& operator[](node_index node) const { return nodes_.entries[node]; }
+  node_index after(node_index node) const { return nodes_.after(node); }
+
+  // The content of a node that is neither a document nor an element.
+  std::string_view text(node_index leaf) const {
+    const tree_entry& entry = (*this)[leaf];
+    const std::string_view whole = nodes_.text_of(entry);
+    return entry.kind > TextNode && entry.kind != CommentNode ? whole.substr(entry.name) : whole;
+  }
+  // The target of a processing instruction or the prefix of a namespace node.
+  std::string_view leaf_name(node_index leaf) const {
+    return nodes_.text_of((*this)[leaf]).substr(0, (*this)[leaf].name);
+  }
+  const flat_tree& nodes() const { return nodes_; }
+
+  // Whether the node is an attribute or a namespace node of an element, as opposed to a child.
+  bool is_attached(node_index node) const {
+    const tree_entry& entry = (*this)[node];
+    return (entry.kind == AttributeNode || entry.kind == NamespaceNode) &&
+           entry.parent != no_parent && node < (*this)[entry.parent].first_child;
+  }
+
+  // The typed value that validation or construction gave the node. It lapses when an element
+  // loses a text child.
+  std::span<const atomic_value> stored_value(node_index node, moment when = present) const {
+    if (!((*this)[node].flags & entry_flag::typed)) return {};
+    return find_stored_value(node, when);
+  }
+  void change_value(node_index node, std::span<const atomic_value> values);
+
+  // Newest first.
+  std::vector<model_ptr>& annotations(node_index node);
+
+  bool is_deleted(node_index node) const { return (*this)[node].flags & entry_flag::deleted; }
+  bool was_deleted(node_index node, moment when) const {
+    return is_deleted(node) && side_->deleted_at[node] < when;
+  }
+  // The last moment at which the node was alive. A deleted node keeps the content it had then.
+  moment last_alive(node_index node) const {
+    return is_deleted(node) ? side_->deleted_at[node] : present;
+  }
+  // Throws a Datamodel error for a deleted node.
+  void require_alive(node_index node) const {
+    if (is_deleted(node)) [[unlikely]]
+      throw_deleted();
+  }
+  // Where a walk in document order goes on from a deleted entry.
+  node_index skip_deleted(node_index node) const {
+    return (*this)[node].flags & entry_flag::unwrapped ? (*this)[node].first_child : after(node);
+  }
+  // The first entry from `node` on that is alive, or else one at or beyond `end`.
+  node_index next_alive(node_index node, node_index end) const {
+    while (node < end && is_deleted(node)) node = skip_deleted(node);
+    return node;
+  }
+
+  static moment now();
+  void delete_subtree(node_index root);
+  void delete_keeping_children(node_index node);
+
+ private:
+  // What most trees never need.
+  struct side_tables {
+    any_uri uri;
+    typed_values typed;
+    std::vector<moment> deleted_at;  // by index
+    std::unordered_map<node_index, std::vector<model_ptr>> annotations;
+  };
+
+  [[noreturn]] static void throw_deleted();
+  side_tables& side();
+  std::span<const atomic_value> find_stored_value(node_index node, moment when) const;
+  void mark_deleted(node_index node, moment when);
+
+  flat_tree nodes_;
+  docid document_;
+  std::unique_ptr<side_tables> side_;
+};
+
+}  // namespace korvu
