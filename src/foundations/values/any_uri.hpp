@@ -4,6 +4,7 @@
 #include <compare>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace korvu {
 
@@ -20,12 +21,15 @@ class any_uri {
   static void set_base_uri(std::string_view text);
 
   const std::string& text() const { return text_; }
-  // `relative`, resolved against this URI.
+  // `relative`, resolved against this URI. If this is itself relative, it stands for what it
+  // resolves to against the base URI.
   any_uri resolve(const any_uri& relative) const;
 
   auto operator<=>(const any_uri&) const = default;
 
  private:
+  explicit any_uri(std::string text) : text_(std::move(text)) {}
+
   std::string text_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "foundations/names/symbols.hpp"
@@ -61,6 +62,8 @@ constexpr simple_symbol unit_symbol_of_base_type(atomic_type type) {
 
 // "string", "dateTime", "QName", ...
 std::string_view local_name_of(atomic_type type);
+// "String", "DateTime", "QName", ..., as messages spell it.
+std::string capitalised_name_of(atomic_type type);
 uqname uqname_of_primitive_type(atomic_type type);
 // Knows the prefixes xs and xsd as written, whatever they are bound to.
 std::optional<atomic_type> lookup_bltin_type(const uqname& name);

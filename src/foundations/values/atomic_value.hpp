@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "foundations/function_ref.hpp"
 #include "foundations/ref.hpp"
 #include "foundations/values/any_uri.hpp"
 #include "foundations/values/atomic_type.hpp"
@@ -44,6 +45,9 @@ class atomic_value {
 
   // For the textual types, when the type is known only at run time.
   static atomic_value copy_text(atomic_type type, std::string_view text);
+  // A text of `size` bytes, all of which `fill` writes in place.
+  static atomic_value write_text(atomic_type type, std::size_t size,
+                                 function_ref<void(char*)> fill);
   // Shares bytes that `owner` keeps alive and unchanged.
   static atomic_value borrow_text(atomic_type type, std::string_view text,
                                   ref<const ref_counted> owner) {

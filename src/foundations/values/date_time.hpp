@@ -43,7 +43,15 @@ struct datetime {
 
 namespace date_time {
 
+// Nothing for a text of another form or with a field out of range. Leading zeros and the seconds
+// may be left out; the zone of a dateTime may not.
+std::optional<date> date_of_string(std::string_view text);
+std::optional<time_of_day> time_of_string(std::string_view text);
 std::optional<datetime> dateTime_of_string(std::string_view text);
+
+// No field is padded: 2002-1-5T10:30:0.Z
+std::string string_of_date(const date& value);
+std::string string_of_time(const time_of_day& value);
 std::string string_of_dateTime(const datetime& value);
 
 }  // namespace date_time

@@ -35,9 +35,14 @@ class integer {
 
  private:
   friend class atomic_value;
+  friend class decimal;
+  friend struct big_number;
 
   std::int64_t small_;
   ref<const ref_counted> big_;  // set exactly when the value does not fit small_
 };
+
+// The failure of division and modulo on all three exact types.
+[[noreturn]] void throw_division_by_zero();
 
 }  // namespace korvu

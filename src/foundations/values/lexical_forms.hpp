@@ -14,6 +14,11 @@ std::optional<bool> parse_boolean(std::string_view text);
 std::optional<integer> parse_integer(std::string_view text);
 std::optional<decimal> parse_decimal(std::string_view text);
 std::optional<double> parse_double(std::string_view text);
+// Nothing also for a name whose prefix is not bound.
+std::optional<anon_symbol> parse_qname(const nsenv& env, std::string_view text);
+
+// As value_of_untyped, with nothing in place of each of its errors.
+std::optional<atomic_value> parse_value(const nsenv& env, atomic_type type, std::string_view text);
 
 // The value of the type that the text spells. Throws Validation_Error if it spells none, or the
 // error of an int out of range, a malformed URI or an unbound prefix. Only QNames use `env`.
