@@ -1,0 +1,54 @@
+// Takes a content model apart one item at a time: which units can come first, and for each of
+// them the model of what may follow. Entries come in the order of the model, duplicates included.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "foundations/names/unit_symbol.hpp"
+#include "types/schema/compilation.hpp"
+
+namespace korvu {
+
+// An entry of a compiled model, whose units are groups.
+struct first_rest_pair {
+  unit_symbol label;
+  rgroup_symbol letter;
+  model_ptr rest;
+};
+
+// An entry of a model that holds its units inline.
+struct first_rest_entry {
+  unit_symbol label;
+  typed_model content;                // as declared; null unless an element or an attribute
+  std::vector<rgroup_symbol> groups;  // entered to reach the unit, innermost first
+  model_ptr rest;
+};
+
+namespace schemautil {
+
+// Whether the type matches the empty sequence.
+bool empty(const schema& types, const model_ptr& type);
+// Whether it matches a sequence that holds nothing but attributes.
+bool empty_or_attribute(const schema& types, const model_ptr& type);
+
+// The compiled model with every group that is not a unit replaced by its definition.
+model_ptr model_normalize(const compiled_schema& types, const model_ptr& type);
+
+std::vector<first_rest_pair> first_rest(const compiled_schema& types, const model_ptr& type);
+// Whether some item fits the labels of two entries.
+bool check_dup(std::span<const first_rest_pair> entries);
+// Throws Non_Deterministic_Regexp when check_dup holds for the entries.
+std::vector<first_rest_pair> first_rest_deterministic(const compiled_schema& types,
+                                                      const model_ptr& type);
+
+std::vector<first_rest_entry> first_rest_with_model(const schema& types, const model_ptr& type);
+// Passes over attributes as if they were ().
+std::vector<first_rest_entry> first_rest_with_model_attributes(const schema& types,
+                                                               const model_ptr& type);
+// Steps through the attributes that can come first, and gives the entries found behind them.
+std::vector<first_rest_entry> first_rest_with_model_discard_attributes(const schema& types,
+                                                                       const model_ptr& type);
+
+}  // namespace schemautil
+}  // namespace korvu
