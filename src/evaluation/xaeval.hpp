@@ -1,0 +1,66 @@
+// Evaluation of core expressions, prologs and statements.
+//
+// The core tree is too verbose to interpret. An expression is linked into a tree of operations,
+// in which variables are slots and calls are resolved, and that tree is run.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "evaluation/eenv.hpp"
+#include "foundations/names/nsenv.hpp"
+#include "types/typing/typing_env.hpp"
+
+namespace korvu {
+
+struct link_options {
+  // Whether common shapes become single operations. These give the results and the errors of the
+  // plain operations that they replace, which tests check by turning this off.
+  bool fuse = true;
+};
+
+// An expression, with the functions that it can reach, ready to be run any number of times. It
+// keeps what it needs of the environments, whose variables it sees as they were when it was linked.
+// Copies are cheap.
+class linked_expression {
+ public:
+  // An error in the expression surfaces only when the faulty part is run.
+  linked_expression(const typing_env& types, const eenv& bindings, const nsenv& namespaces,
+                    const cexpr_ptr& expression, link_options options = {});
+
+  // With the environment's $kvu:dot, if it has one.
+  sequence run() const;
+  // With $kvu:dot bound to the given items.
+  sequence run(const sequence& context_items) const;
+
+ private:
+  struct program;
+
+  std::shared_ptr<const program> program_;
+};
+
+namespace xaeval {
+
+// Links the expression and runs it once.
+sequence eval_cexpr(const typing_env& types, const eenv& bindings, const nsenv& namespaces,
+                    const cexpr_ptr& expression, link_options options = {});
+
+// The environment with the module's global variables bound, in order, and then its keys.
+[[nodiscard]] eenv eval_toplevel(const typing_env& types, eenv bindings, const nsenv& namespaces,
+                                 const core_module& module, link_options options = {});
+
+// Of the updates, only deletion is supported.
+void eval_cupdate(const typing_env& types, const eenv& bindings, const nsenv& namespaces,
+                  const cupdate& statement, link_options options = {});
+
+// The value of an expression; for an update, the empty sequence.
+sequence eval_cstatement(const typing_env& types, const eenv& bindings, const nsenv& namespaces,
+                         const cstatement& statement, link_options options = {});
+
+// Binds the prolog, and gives the value of each statement.
+std::vector<sequence> eval_query(const typing_env& types, const eenv& bindings,
+                                 const nsenv& namespaces, const core_module& module,
+                                 link_options options = {});
+
+}  // namespace xaeval
+}  // namespace korvu
