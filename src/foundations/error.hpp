@@ -94,7 +94,7 @@ class system : public std::runtime_error {
   static system from_errno(std::string_view subject);
 };
 
-// Prints an error::query, an error::system or a std::bad_alloc; rethrows anything else.
+// Prints an error::query, an error::system or exhausted memory; rethrows anything else.
 void print_error(formatter& out, const std::exception_ptr& failure);
 // As print_error, but never throws.
 void print_error_safe(formatter& out, const std::exception_ptr& failure);

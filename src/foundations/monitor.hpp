@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "foundations/formatter.hpp"
 #include "foundations/function_ref.hpp"
 #include "foundations/syntax/expr.hpp"
 
@@ -55,6 +58,12 @@ auto wrap_monitor(const monitor_phase& phase, Work work) {
 
 // Adds to the number of created nodes that the closing report gives.
 void count_nodes(std::int64_t count);
+
+// The processor time used so far, in seconds.
+double get_kvu_time();
+
+void fprintf_time(formatter& out, double seconds);
+void fprintf_memory(formatter& out, double bytes);
 
 }  // namespace monitor
 }  // namespace korvu

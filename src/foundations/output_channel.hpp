@@ -1,6 +1,7 @@
 // A buffered destination for text: a file, a standard stream or a string.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,12 +22,26 @@ class output_channel {
   static const std::shared_ptr<output_channel>& standard_output();
   static const std::shared_ptr<output_channel>& standard_error();
 
-  void write(std::string_view text);
+  void write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() >= flush_threshold) flush();
+  }
   void flush();
   // Flushes, and closes a file. The standard streams stay open.
   void close();
 
   std::string take_text();
+
+ private:
+  static constexpr std::size_t flush_threshold = std::size_t{64} * 1024;
+  static constexpr int no_descriptor = -1;
+
+  output_channel(int descriptor, std::string name);
+
+  int descriptor_ = no_descriptor;
+  bool owns_descriptor_ = false;
+  std::string name_;  // for error messages
+  std::string buffer_;
 };
 
 }  // namespace korvu

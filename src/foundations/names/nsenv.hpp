@@ -1,4 +1,7 @@
 // Namespace environments: which URI each prefix stands for.
+//
+// The bindings form a persistent digital search tree, steered by the bits of the prefix's hash, so
+// both binding and looking up take logarithmic time however many prefixes a document declares.
 #pragma once
 
 #include <span>
@@ -36,9 +39,9 @@ class nsenv {
   bool is_schema_ns(const namespace_uri& uri) const;
 
  private:
-  struct link;
-  ref<const link> bindings_;
-  ref<const link> schema_namespaces_;
+  struct branch;
+  ref<const branch> bindings_;
+  ref<const boxed<std::vector<namespace_uri>>> schema_namespaces_;
 };
 
 namespace namespaces {

@@ -1,7 +1,8 @@
 // The prefix with which the names of each namespace are printed.
 //
 // A URI keeps the first prefix that it is met with, for the whole run. When that prefix already
-// belongs to another URI, one is invented.
+// belongs to another URI, one is invented. Names in no namespace stand outside the table: they
+// are always printed bare, and leave the bare form free for the first default namespace.
 #pragma once
 
 #include <vector>

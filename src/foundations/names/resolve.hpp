@@ -18,4 +18,10 @@ relem_symbol resolve_elem_symbol(const nsenv& env, elem_symbol name);
 rattr_symbol resolve_attr_symbol(const nsenv& env, attr_symbol name);
 rgroup_symbol resolve_group_symbol(const nsenv& env, group_symbol name);
 
+// Each throws Prototype_Error for a name that lies in the namespace of an imported schema and has
+// never been met in that role.
+void is_elem_defined(const nsenv& env, const rqname& name);
+void is_attr_defined(const nsenv& env, const rqname& name);
+void is_group_defined(const nsenv& env, const rqname& name);
+
 }  // namespace korvu::resolve

@@ -1,11 +1,13 @@
 // Symbols: names interned as small integers, one pool for each role that a name can play.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <string>
 #include <variant>
 
+#include "foundations/names/pool.hpp"
 #include "foundations/names/qname.hpp"
 
 namespace korvu {
@@ -105,6 +107,9 @@ inline constexpr simple_symbol xsd_string{11};
 inline constexpr simple_symbol xsd_ns{33};
 inline constexpr simple_symbol xsd_pi{34};
 inline constexpr simple_symbol xsd_comment{35};
+
+// Unresolved element, attribute and type names; resolved anon, element, attribute and type names.
+std::array<pool_figures, 7> stats();
 
 }  // namespace sym
 }  // namespace korvu

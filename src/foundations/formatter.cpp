@@ -1,0 +1,159 @@
+#include "foundations/formatter.hpp"
+
+#include <cstring>
+#include <utility>
+
+namespace korvu {
+namespace {
+
+// A line end followed by as many blanks as are written at once.
+constexpr auto line_opening = [] {
+  std::array<char, 128> text{};
+  text.fill(' ');
+  text[0] = '\n';
+  return text;
+}();
+constexpr std::int64_t blank_count = line_opening.size() - 1;
+
+void start_line(output_channel& channel, std::int64_t indent) {
+  channel.write({line_opening.data(), static_cast<std::size_t>(1 + indent % blank_count)});
+  for (; indent >= blank_count; indent -= blank_count) {
+    channel.write({line_opening.data() + 1, blank_count});
+  }
+}
+
+}  // namespace
+
+formatter::formatter(std::shared_ptr<output_channel> channel) : channel_(std::move(channel)) {
+  reset();
+}
+
+const std::shared_ptr<formatter>& formatter::standard_output() {
+  static const auto out = std::make_shared<formatter>(output_channel::standard_output());
+  return out;
+}
+
+const std::shared_ptr<formatter>& formatter::standard_error() {
+  static const auto out = std::make_shared<formatter>(output_channel::standard_error());
+  return out;
+}
+
+void formatter::force_newline() { enqueue({end_, end_, 0, 0, mark_kind::newline, {}}); }
+
+void formatter::flush() {
+  while (open_boxes_.size() > 1) close();
+  end_extent(open_boxes_.back().last_hint);
+  while (oldest_mark_ != next_mark_) lay_out_oldest();
+  write_up_to(end_);
+  reset();
+  channel_->flush();
+}
+
+void formatter::end_line() {
+  while (open_boxes_.size() > 1) close();
+  force_newline();
+  flush();
+}
+
+void formatter::reset() {
+  window_start_ = written_ = end_ = line_start_ = blank_until_ = line_indent_ = 0;
+  open_boxes_.assign(1, {0, 0});
+  placed_boxes_.assign(1, {box_kind::hov, 0});
+}
+
+void formatter::append_in_pieces(std::string_view text) {
+  while (!text.empty()) {
+    make_room();
+    const std::string_view piece = text.substr(0, room());
+    append(piece);
+    text.remove_prefix(piece.size());
+  }
+}
+
+// The blanks stay in one piece, ahead of any output, because a line break may replace them.
+void formatter::append_blanks(int count) {
+  const std::size_t size = std::min<std::size_t>(count, window_size / 2);
+  if (size > room()) make_room();
+  std::memset(window_.data() + (end_ - window_start_), ' ', size);
+  end_ += static_cast<position>(size);
+}
+
+// Frees at least half of the window.
+void formatter::make_room() {
+  const auto settled = [this] {
+    return oldest_mark_ == next_mark_ ? end_ : queue_[oldest_mark_ % queue_size].start;
+  };
+  while (end_ - settled() > static_cast<position>(window_size / 2)) lay_out_oldest();
+  write_up_to(settled());
+  std::memmove(window_.data(), window_.data() + (written_ - window_start_), end_ - written_);
+  window_start_ = written_;
+}
+
+void formatter::lay_out_to_margin() {
+  while (oldest_mark_ != next_mark_ && end_ - line_start_ >= margin_) lay_out_oldest();
+}
+
+void formatter::lay_out_oldest() {
+  const mark& oldest = queue_[oldest_mark_++ % queue_size];
+  switch (oldest.kind) {
+    case mark_kind::open: return place_box(oldest);
+    case mark_kind::close: return placed_boxes_.pop_back();
+    case mark_kind::hint: return place_hint(oldest);
+    case mark_kind::newline: return break_line(oldest, placed_boxes_.back().indent);
+  }
+}
+
+void formatter::place_box(const mark& opening) {
+  const placed_box outer = placed_boxes_.back();
+  // Pushed first, so that the boxes stay balanced if the line break cannot be written.
+  placed_box& box = placed_boxes_.emplace_back(placed_box{opening.box, 0});
+  const std::int64_t column = opening.start - line_start_;
+  if (column > max_indent_ && column > outer.indent && outer.kind != box_kind::h) {
+    break_line(opening, outer.indent);
+  }
+  box.indent = opening.start - line_start_ + opening.indent;
+  if (box.kind != box_kind::v && fits(opening)) box.kind = box_kind::h;
+}
+
+void formatter::place_hint(const mark& hint) {
+  const placed_box& box = placed_boxes_.back();
+  const std::int64_t indent = box.indent + hint.indent;
+  const bool line_is_blank = hint.start == blank_until_;
+  bool breaks = false;
+  switch (box.kind) {
+    case box_kind::h: break;
+    case box_kind::v:
+    case box_kind::hv: breaks = true; break;
+    case box_kind::hov: breaks = !fits(hint); break;
+    case box_kind::plain: breaks = !line_is_blank && (!fits(hint) || indent < line_indent_); break;
+  }
+  if (breaks) {
+    break_line(hint, indent);
+  } else if (line_is_blank) {
+    blank_until_ += hint.spaces;
+  }
+}
+
+void formatter::break_line(const mark& at, std::int64_t indent) {
+  write_up_to(at.start);
+  blank_until_ = written_ = at.start + at.spaces;
+  line_indent_ = std::max<std::int64_t>(0, std::min<std::int64_t>(indent, max_indent_));
+  line_start_ = written_ - line_indent_;
+  start_line(*channel_, line_indent_);
+}
+
+void formatter::write_up_to(position limit) {
+  const position from = std::exchange(written_, limit);
+  channel_->write(
+      {window_.data() + (from - window_start_), static_cast<std::size_t>(limit - from)});
+}
+
+std::string print_to_string(formatter::printer print) {
+  // On the heap, because this is also called where little stack is left.
+  const auto out = std::make_unique<formatter>(std::make_shared<output_channel>());
+  print(*out);
+  out->flush();
+  return out->channel().take_text();
+}
+
+}  // namespace korvu
