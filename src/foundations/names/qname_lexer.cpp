@@ -123,12 +123,17 @@ bool is_name_char(char32_t c) {
   return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-bool is_ncname(std::string_view text, character_encoding encoding) {
-  if (text.empty() || !is_name_start(take_character(text, encoding))) return false;
-  while (!text.empty()) {
-    if (!is_name_char(take_character(text, encoding))) return false;
+std::size_t ncname_length(std::string_view text, character_encoding encoding) {
+  std::size_t length = 0;
+  for (std::string_view rest = text; !rest.empty(); length = text.size() - rest.size()) {
+    const char32_t c = take_character(rest, encoding);
+    if (!(length == 0 ? is_name_start(c) : is_name_char(c))) break;
   }
-  return true;
+  return length;
+}
+
+bool is_ncname(std::string_view text, character_encoding encoding) {
+  return !text.empty() && ncname_length(text, encoding) == text.size();
 }
 
 std::optional<name_parts> parse_qname(std::string_view text, character_encoding encoding) {

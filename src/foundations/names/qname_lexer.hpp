@@ -12,6 +12,9 @@ namespace korvu::qname_lexer {
 bool is_name_start(char32_t c);
 bool is_name_char(char32_t c);
 
+// The number of bytes of the longest NCName with which the text starts; 0 if there is none.
+std::size_t ncname_length(std::string_view text,
+                          character_encoding encoding = character_encoding::utf8);
 bool is_ncname(std::string_view text, character_encoding encoding = character_encoding::utf8);
 
 struct name_parts {
