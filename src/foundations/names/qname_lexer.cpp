@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "foundations/utf8.hpp"
 #include "foundations/utilities.hpp"
 
 namespace korvu::qname_lexer {
@@ -92,22 +93,14 @@ bool contains(std::span<const character_range> ranges, char32_t c) {
 
 constexpr char32_t not_in_a_name = 0;
 
-// Removes the first character of a text that is not empty. No name character needs four bytes.
+// Removes the first character of a text that is not empty.
 char32_t take_character(std::string_view& text, character_encoding encoding) {
-  const auto lead = static_cast<unsigned char>(text.front());
-  text.remove_prefix(1);
-  if (lead < 0x80 || encoding == character_encoding::iso88591) return lead;
-  if (lead < 0xC2 || lead > 0xEF) return not_in_a_name;
-
-  const bool has_three_bytes = lead >= 0xE0;
-  char32_t c = lead & (has_three_bytes ? 0x0F : 0x1F);
-  for (int missing = has_three_bytes ? 2 : 1; missing > 0; --missing) {
-    if (text.empty() || (text.front() & 0xC0) != 0x80) return not_in_a_name;
-    c = c << 6 | (text.front() & 0x3F);
-    text.remove_prefix(1);
-  }
-  const bool is_overlong = has_three_bytes && c < 0x800;
-  return is_overlong ? not_in_a_name : c;
+  const auto first = encoding == character_encoding::utf8
+                         ? utf8::decode(text)
+                         : utf8::character{static_cast<unsigned char>(text.front()), 1};
+  if (!first) return not_in_a_name;
+  text.remove_prefix(first->length);
+  return first->code;
 }
 
 }  // namespace

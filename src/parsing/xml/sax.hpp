@@ -55,6 +55,7 @@ class event_stream {
 
   void read_token();
   void deliver_markup();
+  void close();
 
   std::unique_ptr<xml_reader> reader_;
   stage stage_ = stage::start;

@@ -41,8 +41,7 @@ struct entered_element {
   xml_nodes children;
 };
 
-// Enters the element in `scopes`; the caller leaves it after the children. Two attributes with
-// one expanded name are an error.
+// Enters the element in `scopes`; the caller leaves it after the children.
 entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xml_node element);
 
 // Takes the next node off `nodes`, passing over blank texts if the flag and the settings say so.

@@ -1,0 +1,84 @@
+// Fills a flat tree with the nodes of a document, as they come in document order.
+//
+// The parent links of the open elements are its only stack.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "foundations/error.hpp"
+#include "parsing/xml/flat_tree.hpp"
+
+namespace korvu {
+
+class flat_tree_builder {
+ public:
+  flat_tree_builder() { open(DocumentNode, 0); }
+
+  // The element's attributes are added next.
+  void open_element(std::uint32_t name) { open(ElementNode, name); }
+  void add_attribute(std::uint32_t name, std::string_view value) {
+    add_leaf(AttributeNode, name, value);
+    ++tree_.entries[current_].first_child;
+  }
+  void close_element() {
+    tree_entry& element = tree_.entries[current_];
+    element.subtree_end = size();
+    current_ = element.parent;
+  }
+
+  void add_text(std::string_view text) { add_leaf(TextNode, 0, text); }
+  void add_comment(std::string_view text) { add_leaf(CommentNode, 0, text); }
+  void add_processing_instruction(std::string_view target, std::string_view content) {
+    add_leaf(ProcessingInstructionNode, target.size(), target);
+    extend_last_leaf(content);
+  }
+  void extend_last_leaf(std::string_view text) {
+    append_text(text);
+    tree_.entries.back().text_size += text.size();
+  }
+
+  // Every element must have been closed.
+  flat_tree finish() {
+    close_element();
+    return std::move(tree_);
+  }
+
+ private:
+  node_index size() const { return static_cast<node_index>(tree_.entries.size()); }
+
+  void open(node_kind kind, std::uint32_t name) {
+    add({.kind = kind, .name = name, .parent = current_, .first_child = size() + 1});
+    current_ = size() - 1;
+  }
+  void add_leaf(node_kind kind, std::uint32_t name, std::string_view text) {
+    const auto start = static_cast<std::uint32_t>(tree_.text.size());
+    append_text(text);
+    add({.kind = kind,
+         .name = name,
+         .parent = current_,
+         .text_start = start,
+         .text_size = static_cast<std::uint32_t>(text.size())});
+  }
+  void add(const tree_entry& entry) {
+    check_fits(tree_.entries.size() + 1);
+    tree_.entries.push_back(entry);
+  }
+  void append_text(std::string_view text) {
+    check_fits(tree_.text.size() + text.size());
+    tree_.text.append(text);
+  }
+  static void check_fits(std::size_t count) {
+    if (count >= UINT32_MAX) [[unlikely]]
+      fail_too_large();
+  }
+  [[noreturn, gnu::cold]] static void fail_too_large() {
+    throw error::query(error::Load_Error, "Document too large: more than 4 GB of text or nodes");
+  }
+
+  flat_tree tree_;
+  node_index current_ = no_parent;
+};
+
+}  // namespace korvu

@@ -1,0 +1,66 @@
+#include "parsing/xml/namespace_scopes.hpp"
+
+#include <utility>
+
+#include "foundations/error.hpp"
+#include "foundations/names/resolve.hpp"
+#include "foundations/values/any_uri.hpp"
+
+namespace korvu {
+namespace {
+
+relem_symbol resolve_in(const nsenv& environment, uelem_symbol name) {
+  return resolve::resolve_elem_symbol(environment, name);
+}
+
+rattr_symbol resolve_in(const nsenv& environment, uattr_symbol name) {
+  return resolve::resolve_attr_symbol(environment, name);
+}
+
+}  // namespace
+
+namespace_scopes::namespace_scopes(nsenv outer) : bindings_{{std::move(outer)}} { number_of(""); }
+
+void namespace_scopes::declare(std::string_view prefix, std::string_view uri) {
+  if (!any_uri::is_uri(uri))
+    throw error::query(error::Mapping_Failure, "Namespace attribute xmlns does not contain URI");
+  nsenv extended = bindings_.front().environment.add_ns(
+      prefix.empty() ? namespace_prefix() : namespace_prefix(prefix), namespace_uri(uri));
+  const std::uint32_t number = number_of(prefix);
+  const std::uint32_t hidden = std::exchange(in_force_[number], bindings_.size());
+  bindings_.push_back({std::move(extended), ++last_serial_, depth_, number, hidden});
+}
+
+void namespace_scopes::undeclare() {
+  in_force_[bindings_.back().prefix] = bindings_.back().hidden;
+  bindings_.pop_back();
+}
+
+const nsenv& namespace_scopes::environment_for(std::string_view qname) const {
+  const std::size_t colon = qname.find(':');
+  const auto found = prefix_numbers_.find(qname.substr(0, colon == qname.npos ? 0 : colon));
+  return bindings_[found == prefix_numbers_.end() ? 0 : in_force_[found->second]].environment;
+}
+
+std::uint32_t namespace_scopes::number_of(std::string_view prefix) {
+  if (const auto found = prefix_numbers_.find(prefix); found != prefix_numbers_.end())
+    return found->second;
+  in_force_.push_back(0);
+  return prefix_numbers_[std::string(prefix)] = in_force_.size() - 1;
+}
+
+template <name_role Role>
+resolved_symbol<Role> namespace_scopes::resolve_anew(unresolved_symbol<Role> name,
+                                                     std::vector<resolution>& known) {
+  const std::uint32_t prefix = number_of(name.name().prefix.name);
+  const binding& current = bindings_[in_force_[prefix]];
+  const resolved_symbol<Role> resolved = resolve_in(current.environment, name);
+  if (name.id >= known.size()) known.resize(name.id + 1);
+  known[name.id] = {current.serial, prefix, resolved.id};
+  return resolved;
+}
+
+template relem_symbol namespace_scopes::resolve_anew(uelem_symbol, std::vector<resolution>&);
+template rattr_symbol namespace_scopes::resolve_anew(uattr_symbol, std::vector<resolution>&);
+
+}  // namespace korvu
