@@ -1,0 +1,44 @@
+#include "foundations/utilities.hpp"
+
+#include <gtest/gtest.h>
+
+#include "foundations/conf.hpp"
+#include "foundations/occurrence.hpp"
+#include "support/failures.hpp"
+
+namespace korvu {
+namespace {
+
+TEST(Utilities, SplitTrimAndRemoveDuplicates) {
+  EXPECT_EQ(kmisc::split_left_on_char("a:b:c", ':'), (kmisc::split_text{"a", "b:c"}));
+  EXPECT_EQ(kmisc::split_left_on_char("a", ':'), (kmisc::split_text{"a", ""}));
+  EXPECT_EQ(kmisc::remove_leading("00", '0'), "0");
+  EXPECT_EQ(kmisc::remove_trailing("1.500", '0'), "1.5");
+  EXPECT_EQ(kmisc::remove_duplicates(std::vector{1, 2, 1, 3}), (std::vector{2, 1, 3}));
+}
+
+TEST(Occurrence, ArithmeticRespectsZeroAndUnbounded) {
+  using namespace occurrence;
+  EXPECT_EQ(ub_mult(unbounded, 0), 0);
+  EXPECT_EQ(ub_mult(1, unbounded), unbounded);
+  EXPECT_EQ(ub_mult(1LL << 40, 1LL << 40), unbounded);
+  EXPECT_EQ(mult(0, unbounded), unbounded);
+  EXPECT_EQ(ub_add(unbounded, 0), unbounded);
+  EXPECT_EQ(ub_add(1, unbounded), unbounded);
+  EXPECT_EQ(minus(3, 2), 0);
+  EXPECT_EQ(minus(1, unbounded), unbounded);
+  EXPECT_EQ(approximate_occurrences({2, 5}), plus);
+  EXPECT_EQ(approximate_occurrences({0, 0}), (occurrence_range{0, 0}));
+}
+
+TEST(Settings, TheFirstContradictionIsReported) {
+  EXPECT_EQ(test::failure_of(conf::check_config), "no error");
+  conf::settings().static_typing_on = true;
+  conf::settings().normalization_on = false;
+  EXPECT_EQ(test::failure_of(conf::check_config),
+            "Wrong_Args: Static typing requires normalization");
+  conf::settings() = {};
+}
+
+}  // namespace
+}  // namespace korvu
