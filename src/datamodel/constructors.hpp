@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "datamodel/sequence.hpp"
@@ -17,9 +18,9 @@ node docNode(const any_uri& uri, std::span<const item> children);
 // children. Each run of atomic values becomes a text, and adjacent texts merge. Where there are
 // atomic values and no other children, they are also the element's typed value.
 node elemNode(relem_symbol name, std::span<const item> content);
-// Namespace nodes and attributes may stand anywhere among `nodes`. An element without children gets
-// the text of its typed value.
-node elemNodeWithValue(relem_symbol name, std::span<const item> nodes,
+// Here the typed value is given, and namespace nodes and attributes may stand anywhere in the
+// content. An element without children gets the text of its typed value.
+node elemNodeWithValue(relem_symbol name, std::span<const item> content,
                        std::span<const atomic_value> typed_value = {});
 
 // Content without nodes is also the attribute's typed value.

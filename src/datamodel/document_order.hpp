@@ -1,7 +1,7 @@
 // Sorting nodes into document order. Items that are already in order cost one pass and no copy.
 //
-// Constructed nodes that have no place yet take theirs in the order in which they stand. An item
-// that is no node, or a deleted node, is a Datamodel error.
+// Constructed nodes that have no place yet take theirs in the order in which they stand. Among two
+// or more items, one that is no node or a deleted node is a Datamodel error.
 #pragma once
 
 #include <cstddef>

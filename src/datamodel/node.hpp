@@ -15,6 +15,8 @@ struct place {
   node_index index;
 
   const tree_entry& entry() const { return owner[index]; }
+  // For the few operations that change a tree, which all its nodes then see.
+  tree& changeable_owner() const { return const_cast<tree&>(owner); }
 };
 
 class node {

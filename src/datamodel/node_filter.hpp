@@ -32,6 +32,8 @@ class node_filter {
 
   static constexpr std::uint8_t bit_of(node_kind kind) { return 1U << static_cast<int>(kind); }
 
+  void require_kind(const KindTest& test);
+  void require_name(node_kind kind, const rqname& name);
   bool passes_by_text(const tree& owner, node_index node) const;
 
   check check_ = check::nothing;

@@ -18,7 +18,7 @@ std::optional<unit_symbol> getNodeSym(const node& named);
 // The label by which the item matches a type.
 unit_symbol get_val_name(const item& labelled);
 
-const any_uri& docUri(const node& document);
+any_uri docUri(const node& document);
 // The first element child.
 std::optional<node> docRootElement(const node& document);
 

@@ -61,7 +61,8 @@ class tree : public ref_counted {
   std::string_view text(node_index leaf) const {
     const tree_entry& entry = (*this)[leaf];
     const std::string_view whole = nodes_.text_of(entry);
-    return entry.kind > TextNode && entry.kind != CommentNode ? whole.substr(entry.name) : whole;
+    const bool is_named = entry.kind == NamespaceNode || entry.kind == ProcessingInstructionNode;
+    return is_named ? whole.substr(entry.name) : whole;
   }
   // The target of a processing instruction or the prefix of a namespace node.
   std::string_view leaf_name(node_index leaf) const {
@@ -87,6 +88,7 @@ class tree : public ref_counted {
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
 
+  bool has_deletions() const { return side_ && !side_->deleted_at.empty(); }
   bool is_deleted(node_index node) const { return (*this)[node].flags & entry_flag::deleted; }
   bool was_deleted(node_index node, moment when) const {
     return is_deleted(node) && side_->deleted_at[node] < when;
@@ -110,6 +112,11 @@ class tree : public ref_counted {
     return node;
   }
 
+  bool has_children(node_index container) const {
+    const tree_entry& entry = (*this)[container];
+    return next_alive(entry.first_child, entry.subtree_end) < entry.subtree_end;
+  }
+
   static moment now();
   void delete_subtree(node_index root);
   void delete_keeping_children(node_index node);
@@ -126,6 +133,7 @@ class tree : public ref_counted {
   [[noreturn]] static void throw_deleted();
   side_tables& side();
   std::span<const atomic_value> find_stored_value(node_index node, moment when) const;
+  bool lost_text(node_index node, moment when) const;
   void mark_deleted(node_index node, moment when);
 
   flat_tree nodes_;

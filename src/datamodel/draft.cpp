@@ -1,0 +1,117 @@
+#include "datamodel/draft.hpp"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datamodel/tree_builder.hpp"
+#include "foundations/monitor.hpp"
+#include "foundations/values/canonical_text.hpp"
+
+namespace korvu {
+namespace {
+
+// Hands `add` the text of content[position], after a blank if it continues a run of values.
+template <typename Add>
+void spell_value(std::span<const item> content, std::size_t position, Add add) {
+  if (position > 0 && content[position - 1].is_atomic()) add(" ");
+  const atomic_value& value = content[position].get_atomic();
+  if (datatypes::is_textual(value.type())) {
+    add(value.text());
+  } else {
+    add(datatypes::serialize_atomic_value(value));
+  }
+}
+
+}  // namespace
+
+node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items,
+                 std::size_t typed_start, bool typed_is_content) {
+  monitor::count_nodes(1);
+  void* block = ::operator new(sizeof(draft) + items.size_bytes());
+  return node(*::new (block) draft(kind, name, items, typed_start, typed_is_content));
+}
+
+draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
+             std::size_t typed_start, bool typed_is_content) noexcept
+    : name_(name),
+      made_at_(tree::now()),
+      size_(items.size()),
+      typed_start_(typed_start),
+      kind_(kind),
+      typed_is_content_(typed_is_content) {
+  std::uninitialized_copy(items.begin(), items.end(), this->items());
+}
+
+void draft::drop_items() const {
+  typed_start_ = 0;
+  std::destroy_n(items(), std::exchange(size_, 0));
+}
+
+docid draft::take_place() const {
+  if (document_ == no_place) document_ = nodeids::new_docid();
+  return document_;
+}
+
+const tree& draft::number() const {
+  if (!tree_) {
+    tree_ = build(take_place());
+    drop_items();
+  }
+  return *tree_;
+}
+
+void draft::start(tree_builder& builder) const {
+  const std::span<const item> parts = content();
+  if (kind_ == DocumentNode) {
+    builder.open_document(parts[0].get_atomic().get<AtomicAnyURI>());
+  } else if (kind_ == ElementNode) {
+    builder.open_element({name_});
+  } else if (kind_ == TextNode) {
+    builder.add_text(parts[0].get_atomic().text());
+  } else if (kind_ == NamespaceNode || kind_ == ProcessingInstructionNode) {
+    builder.add_named_leaf(kind_, parts[0].get_atomic().text(), parts[1].get_atomic().text());
+  } else {
+    builder.add_leaf(kind_, name_, {});
+    for (std::size_t position = 0; position < parts.size(); ++position) {
+      spell_value(parts, position, [&](std::string_view text) { builder.extend_leaf(text); });
+    }
+  }
+  for (const item& value : typed_value()) builder.add_value(value.get_atomic());
+}
+
+ref<const tree> draft::build(docid document) const {
+  struct unfinished {
+    const draft* container;
+    std::size_t next;
+  };
+  std::vector<unfinished> stack;
+  tree_builder builder;
+
+  const auto enter = [&](const draft& entered) {
+    // A document within content contributes only its children.
+    if (entered.kind_ != DocumentNode || &entered == this) entered.start(builder);
+    if (entered.kind_ == DocumentNode) stack.push_back({&entered, 1});
+    if (entered.kind_ == ElementNode) stack.push_back({&entered, 0});
+  };
+
+  enter(*this);
+  while (!stack.empty()) {
+    const draft& container = *stack.back().container;
+    const std::span<const item> parts = container.content();
+    const std::size_t position = stack.back().next++;
+    if (position == parts.size()) {
+      if (container.kind_ == ElementNode || &container == this) builder.close();
+      stack.pop_back();
+    } else if (parts[position].is_atomic()) {
+      spell_value(parts, position, [&](std::string_view text) { builder.add_text(text); });
+    } else if (const draft* inner = parts[position].get_node().pending()) {
+      enter(*inner);
+    } else {
+      builder.add_copy(parts[position].locate(), container.made_at_);
+    }
+  }
+  return std::move(builder).finish(document);
+}
+
+}  // namespace korvu

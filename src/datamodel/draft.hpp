@@ -1,0 +1,81 @@
+// The record of a constructed node: its kind, its name and its content, uncopied, in one block.
+//
+// A draft gives up its laziness in two steps. It takes a document identifier when its identity or
+// its name is first asked for, which is enough to order it. It builds its tree only when it is
+// navigated; drafts among its content go straight into that tree and stay drafts themselves. So a
+// chain of constructors that each wrap the last costs one copy, not one for each link.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "datamodel/item.hpp"
+
+namespace korvu {
+
+class tree_builder;
+
+class draft : public ref_counted {
+ public:
+  // The items of a draft are its content and then, from `typed_start` on, its typed value. Where
+  // `typed_is_content` holds, the typed value is also the end of the content.
+  //
+  // The content of a document is its URI and its children, and that of an element its namespace
+  // nodes, attributes and children. A processing instruction or a namespace node has its name and
+  // its text. The text of any other node is its atomic values, joined by blanks.
+  static node make(node_kind kind, std::uint32_t name, std::span<const item> items,
+                   std::size_t typed_start, bool typed_is_content);
+  // A draft without a typed value.
+  static node make(node_kind kind, std::uint32_t name, std::span<const item> content) {
+    return make(kind, name, content, content.size(), false);
+  }
+
+  draft(const draft&) = delete;
+  ~draft() override { drop_items(); }
+  static void operator delete(void* block) { ::operator delete(block); }
+
+  node_kind kind() const { return kind_; }
+  std::uint32_t name() const { return name_; }
+  // Both are empty once the draft has its tree.
+  std::span<const item> content() const {
+    return {items(), typed_is_content_ ? size_ : typed_start_};
+  }
+  std::span<const item> typed_value() const { return {items() + typed_start_, items() + size_}; }
+
+  docid take_place() const;
+  const tree& number() const;
+  // Null until the draft is numbered.
+  const tree* numbered() const { return tree_.get(); }
+
+  // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
+  ref<const tree> sketch() const { return build(document_); }
+
+ private:
+  static constexpr docid no_place = UINT64_MAX;
+
+  draft(node_kind kind, std::uint32_t name, std::span<const item> items, std::size_t typed_start,
+        bool typed_is_content) noexcept;
+
+  item* items() const { return reinterpret_cast<item*>(const_cast<draft*>(this) + 1); }
+  void drop_items() const;
+  ref<const tree> build(docid document) const;
+  // Adds a leaf, or opens a document or an element.
+  void start(tree_builder& builder) const;
+
+  std::uint32_t name_;
+  mutable docid document_ = no_place;
+  mutable ref<const tree> tree_;
+  moment made_at_;  // later deletions do not reach the content
+  mutable std::uint32_t size_;
+  mutable std::uint32_t typed_start_;
+  node_kind kind_;
+  bool typed_is_content_;
+};
+
+// A node of some tree with the same content, for a reader that must not give it a place.
+inline node readable(const node& source) {
+  const draft* pending = source.pending();
+  return pending ? node(*pending->sketch(), 0) : source;
+}
+
+}  // namespace korvu

@@ -1,0 +1,182 @@
+#include "datamodel/serialization/node_writer.hpp"
+
+#include <utility>
+
+#include "datamodel/serialization/escaping.hpp"
+#include "foundations/conf.hpp"
+#include "foundations/values/canonical_text.hpp"
+
+namespace korvu {
+namespace {
+
+template <typename Write>
+void write_values(formatter& out, std::span<const atomic_value> values, Write write_escaped) {
+  for (const atomic_value& value : values) {
+    if (&value != values.data()) out.hint(1);
+    write_escaped(datatypes::serialize_atomic_value(value));
+  }
+}
+
+template <typename Visitor>
+void for_each_attribute(const subtree_walk& walk, Visitor visit) {
+  walk.for_each_attached([&](place attached) {
+    if (attached.entry().kind == AttributeNode) visit(attached);
+  });
+}
+
+bool has_attributes(const subtree_walk& walk) {
+  bool found = false;
+  for_each_attribute(walk, [&](place) { found = true; });
+  return found;
+}
+
+}  // namespace
+
+node_writer::node_writer(formatter& out)
+    : out_(out),
+      is_indented_(!conf::settings().xquery_whitespace_on),
+      with_xsi_types_(conf::settings().xsitype_serialization_on) {}
+
+void node_writer::write(place root) {
+  bool needs_break = false;
+  for (subtree_walk walk(root); walk.advance();) {
+    const place current = walk.current();
+    const node_kind kind = current.entry().kind;
+    if (walk.is_leaving()) {
+      if (kind == ElementNode) end_element();
+    } else if (kind == DocumentNode) {
+      out_.text(R"(<?xml version="1.0"?>)");
+      out_.force_newline();
+    } else {
+      if (std::exchange(needs_break, true)) soft_break();
+      kind == ElementNode ? start_element(walk) : write_leaf(current);
+    }
+    follows_text_ = kind == TextNode;
+  }
+}
+
+void node_writer::write_leaf(place leaf) {
+  const std::string_view text = leaf.owner.nodes().text_of(leaf.entry());
+  switch (leaf.entry().kind) {
+    case TextNode: return escaping::write_text(out_, text, follows_text_ && !is_indented_);
+    case ProcessingInstructionNode: return out_.print("<?%s?>", text);
+    case CommentNode: return out_.print("<!--%s-->", text);
+    case NamespaceNode: return out_.text("<nsnode/>");
+    default:
+      out_.text("<_ ");
+      write_attribute(leaf);
+      out_.text(">");
+  }
+}
+
+// An element without any content is written whole, and the walk is taken past its end.
+void node_writer::start_element(subtree_walk& walk) {
+  const place element = walk.current();
+  const written_element& name = names_.of(relem_symbol{element.entry().name});
+  const bool is_outermost = open_.empty();
+  if (is_outermost) declarations_ = prefix_declarations(element, with_xsi_types_);
+  const written_namespace* inherited = is_outermost ? nullptr : open_.back().default_namespace;
+  const written_namespace* default_namespace = name.has_prefix ? inherited : name.space;
+  const bool declares_default = default_namespace != inherited;
+  const bool has_list =
+      declares_default || (is_outermost && !declarations_.all().empty()) || has_attributes(walk);
+  const bool has_children = element.owner.has_children(element.index);
+  const std::span<const atomic_value> value = has_children && !with_xsi_types_
+                                                  ? std::span<const atomic_value>()
+                                                  : element.owner.stored_value(element.index);
+
+  if (!has_children && value.empty()) {
+    open_box(box_kind::hv, has_list ? 2 : 0);
+    out_.text(name.opening());
+    if (has_list) {
+      out_.text(" ");
+      open_box(box_kind::plain, 0);
+      write_attribute_list(walk, name, declares_default);
+      close_box();
+    }
+    out_.text("/>");
+    close_box();
+    walk.advance();
+    return;
+  }
+
+  open_box(box_kind::hv, 2);
+  if (has_list || !value.empty()) {
+    out_.text(name.opening());
+    if (has_list) {
+      out_.text(" ");
+      write_attribute_list(walk, name, declares_default);
+    }
+    write_xsi_type(walk, value);
+    out_.text(">");
+  } else {
+    out_.text(name.start_tag);
+  }
+  open_.push_back({&name, default_namespace});
+  if (has_children) return;
+  soft_break();
+  write_values(out_, value, [&](std::string_view text) { escaping::write_text(out_, text); });
+}
+
+void node_writer::end_element() {
+  soft_break(-2);
+  out_.text(open_.back().name->end_tag);
+  close_box();
+  open_.pop_back();
+}
+
+void node_writer::write_attribute_list(const subtree_walk& walk, const written_element& name,
+                                       bool declares_default) {
+  bool is_first = true;
+  const auto separate = [&] {
+    if (!std::exchange(is_first, false)) out_.hint(1);
+  };
+  if (declares_default) {
+    separate();
+    write_declaration({}, name.space);
+  }
+  if (open_.empty()) {
+    for (const prefix_declarations::declaration& declared : declarations_.all()) {
+      separate();
+      write_declaration(declared.prefix, declared.space);
+    }
+  }
+  for_each_attribute(walk, [&](place attribute) {
+    separate();
+    const written_namespace* space = names_.of(rattr_symbol{attribute.entry().name}).space;
+    if (space && space->prefix.empty()) out_.print("%s:", declarations_.borrowed_prefix(*space));
+    write_attribute(attribute);
+  });
+}
+
+void node_writer::write_declaration(std::string_view prefix, const written_namespace* space) {
+  out_.print("xmlns%s%s=\"", prefix.empty() ? "" : ":", prefix);
+  if (space) escaping::write_attribute_value(out_, space->uri);
+  out_.text("\"");
+}
+
+void node_writer::write_attribute(place attribute) {
+  const auto write_escaped = [&](std::string_view text) {
+    escaping::write_attribute_value(out_, text);
+  };
+  out_.text(names_.of(rattr_symbol{attribute.entry().name}).opening);
+  if (const std::string_view text = attribute.owner.text(attribute.index); !text.empty()) {
+    write_escaped(text);
+  } else {
+    write_values(out_, attribute.owner.stored_value(attribute.index), write_escaped);
+  }
+  out_.text("\"");
+}
+
+void node_writer::write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value) {
+  if (!with_xsi_types_ || value.size() != 1) return;
+  bool has_own = false;
+  for_each_attribute(walk, [&](place attribute) {
+    has_own |= rattr_symbol{attribute.entry().name}.name().is(namespaces::xsi_uri, "type");
+  });
+  if (has_own) return;
+  out_.print(" xsi:type=\"%s\"", namespaces::string_of_uqname(
+                                     datatypes::uqname_of_primitive_type(value.front().type())));
+}
+
+}  // namespace korvu

@@ -1,0 +1,109 @@
+#include "datamodel/tree.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "foundations/error.hpp"
+#include "foundations/monitor.hpp"
+
+namespace korvu {
+namespace {
+
+moment deletions_made = 0;
+
+// The first row of the node and the number of its rows.
+std::pair<std::size_t, std::size_t> rows_of(const typed_values& typed, node_index node) {
+  const auto [first, last] = std::equal_range(typed.owners.begin(), typed.owners.end(), node);
+  return {first - typed.owners.begin(), last - first};
+}
+
+}  // namespace
+
+tree::tree(flat_tree nodes, const any_uri& uri, typed_values typed)
+    : tree(std::move(nodes), nodeids::new_docid(), std::move(typed)) {
+  set_uri(uri);
+}
+
+tree::tree(flat_tree nodes, docid document, typed_values typed)
+    : nodes_(std::move(nodes)), document_(document) {
+  monitor::count_nodes(static_cast<std::int64_t>(nodes_.entries.size()));
+  if (typed.owners.empty()) return;
+  for (const node_index owner : typed.owners) nodes_.entries[owner].flags |= entry_flag::typed;
+  side().typed = std::move(typed);
+}
+
+tree::side_tables& tree::side() {
+  if (!side_) side_ = std::make_unique<side_tables>();
+  return *side_;
+}
+
+const any_uri& tree::uri() const {
+  static const any_uri none;
+  return side_ ? side_->uri : none;
+}
+
+void tree::set_uri(const any_uri& uri) { side().uri = uri; }
+
+std::vector<model_ptr>& tree::annotations(node_index node) { return side().annotations[node]; }
+
+std::span<const atomic_value> tree::find_stored_value(node_index node, moment when) const {
+  if (has_deletions() && lost_text(node, std::min(when, last_alive(node)))) return {};
+  const auto [first, count] = rows_of(side_->typed, node);
+  return std::span(side_->typed.values).subspan(first, count);
+}
+
+bool tree::lost_text(node_index node, moment when) const {
+  const tree_entry& entry = (*this)[node];
+  if (entry.kind != ElementNode) return false;
+  for (node_index child = entry.first_child; child < entry.subtree_end; child = after(child)) {
+    if ((*this)[child].kind == TextNode && was_deleted(child, when)) return true;
+  }
+  return false;
+}
+
+void tree::change_value(node_index node, std::span<const atomic_value> values) {
+  const std::vector<atomic_value> replacement(values.begin(), values.end());  // they may be rows
+  typed_values& typed = side().typed;
+  const auto [first, count] = rows_of(typed, node);
+  const auto owner = typed.owners.begin() + first;
+  typed.owners.insert(typed.owners.erase(owner, owner + count), replacement.size(), node);
+  const auto value = typed.values.begin() + first;
+  typed.values.insert(typed.values.erase(value, value + count), replacement.begin(),
+                      replacement.end());
+  nodes_.entries[node].flags |= entry_flag::typed;
+}
+
+void tree::throw_deleted() { throw error::query(error::Datamodel, "This node has been deleted !"); }
+
+moment tree::now() { return deletions_made; }
+
+void tree::mark_deleted(node_index node, moment when) {
+  if (!has_deletions()) side().deleted_at.resize(nodes_.entries.size());
+  side_->deleted_at[node] = when;
+  nodes_.entries[node].flags |= entry_flag::deleted;
+}
+
+// The attributes of a deleted element stay alive.
+void tree::delete_subtree(node_index root) {
+  const moment when = deletions_made++;
+  const node_index end = after(root);
+  for (node_index node = root; node < end;) {
+    mark_deleted(node, when);
+    const tree_entry& entry = (*this)[node];
+    node = next_alive(entry.is_container() ? entry.first_child : node + 1, end);
+  }
+}
+
+void tree::delete_keeping_children(node_index node) {
+  mark_deleted(node, deletions_made++);
+  tree_entry& entry = nodes_.entries[node];
+  if (!entry.is_container()) return;
+  entry.flags |= entry_flag::unwrapped;
+  const node_index end = entry.subtree_end;
+  for (node_index child = next_alive(entry.first_child, end); child < end;
+       child = next_alive(after(child), end)) {
+    nodes_.entries[child].parent = entry.parent;
+  }
+}
+
+}  // namespace korvu

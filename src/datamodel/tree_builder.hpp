@@ -1,0 +1,58 @@
+// Builds a tree by appending its nodes in document order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "datamodel/node.hpp"
+
+namespace korvu {
+
+class tree_builder {
+ public:
+  // Only as the root.
+  void open_document(const any_uri& uri);
+  void open_element(relem_symbol name) { open(ElementNode, name.id); }
+  void close();
+
+  // In an element, an empty text is dropped and a text joins the one before it.
+  void add_text(std::string_view text);
+  // An attribute or a namespace node that precedes all children of an element is attached to it.
+  void add_leaf(node_kind kind, std::uint32_t name, std::string_view text);
+  // A processing instruction or a namespace node.
+  void add_named_leaf(node_kind kind, std::string_view name, std::string_view text);
+  // Adds to the text of the last node, which is a leaf.
+  void extend_leaf(std::string_view text);
+  // Adds to the typed value of the last node.
+  void add_value(const atomic_value& value) { typed_.add(size() - 1, value); }
+
+  // Copies a subtree as it stood at `when`. Unless it is the root, a document is left out and its
+  // children are added in its place.
+  void add_copy(place source, moment when);
+
+  node_index size() const { return nodes_.entries.size(); }
+
+  // Requires one root, and that everything is closed.
+  ref<const tree> finish(docid document) &&;
+
+ private:
+  void open(node_kind kind, std::uint32_t name);
+  void append(const tree_entry& entry);
+  std::uint32_t append_text(std::string_view text);
+  bool is_in_element() const {
+    return open_ != no_parent && nodes_.entries[open_].kind == ElementNode;
+  }
+
+  void copy_values(place source, moment when);
+  void copy_leaf(place source, moment when);
+  void copy_range(place source);
+  void copy_living(place source, moment when);
+
+  flat_tree nodes_;
+  typed_values typed_;
+  std::optional<any_uri> uri_;
+  node_index open_ = no_parent;  // the innermost document or element that is not closed
+};
+
+}  // namespace korvu
