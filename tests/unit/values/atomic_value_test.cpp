@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "foundations/values/canonical_text.hpp"
+#include "foundations/values/comparisons.hpp"
+#include "foundations/values/lexical_forms.hpp"
+#include "support/failures.hpp"
+
+namespace korvu::datatypes {
+namespace {
+
+using test::failure_of;
+
+nsenv environment() {
+  return nsenv::empty_nsenv().add_ns(namespace_prefix("p"), namespace_uri("urn:p"));
+}
+
+atomic_value read(atomic_type type, std::string_view text) {
+  return value_of_untyped(environment(), type, text);
+}
+
+TEST(LexicalForms, ReadAndAreWrittenCanonically) {
+  const std::tuple<atomic_type, const char*, const char*> table[] = {
+      {AtomicBoolean, "1", "true"},
+      {AtomicInt, "+007", "7"},
+      {AtomicInteger, "-0", "0"},
+      {AtomicDecimal, "-.50", "-0.5"},
+      {AtomicDouble, "123.45", "1.2345E2"},
+      {AtomicDouble, "100.", "1.0E2"},
+      {AtomicDouble, "-.1e-2", "-1.0E-3"},
+      {AtomicDouble, "+9007199254740992", "9.007199254741E15"},
+      {AtomicDouble, "9.99999999999999E99", "1.0E100"},
+      {AtomicDouble, "-0", "0"},
+      {AtomicFloat, "-1e400", "-INF"},
+      {AtomicFloat, "0.01e99999999999999999999", "INF"},
+      {AtomicFloat, "100e-400", "0"},
+      {AtomicFloat, "NaN", "NaN"},
+      {AtomicDateTime, "2002-10-10T12:00:00Z", "2002-10-10T12:0:0.Z"},
+      {AtomicDateTime, "2000-02-29T24:00:00-05:00", "2000-2-29T24:0:0.-5:0"},
+      {AtomicDateTime, "-0044-03-15T01:02:03.5+01:30", "-44-3-15T1:2:3.5+1:30"},
+      {AtomicDateTime, "2002-1-5T10:30:0.Z", "2002-1-5T10:30:0.Z"},
+      {AtomicDate, " any text", " any text"},
+      {AtomicAnyURI, "HTTP://a/./%7e", "HTTP://a/./%7e"},
+      {AtomicQName, "p:a", "\"urn:p\":a"},
+  };
+  for (const auto& [type, text, canonical] : table) {
+    const atomic_value value = read(type, text);
+    EXPECT_EQ(value.type(), type);
+    EXPECT_EQ(serialize_atomic_value(value), canonical);
+  }
+}
+
+TEST(LexicalForms, RefuseOtherTexts) {
+  const std::tuple<atomic_type, const char*, std::vector<std::string>> table[] = {
+      {AtomicBoolean, "a boolean", {"TRUE", "true ", ""}},
+      {AtomicInt, "an integer", {"12.0", "-", "1.", "+-1"}},
+      {AtomicInteger, "an integer", {"", " 1", "0x1"}},
+      {AtomicDecimal, "a decimal", {"1e5", ".", "1.2.3"}},
+      {AtomicFloat, "a float", {"+INF", "inf", "-NaN"}},
+      {AtomicDouble, "a double", {"1.e", "e5", "1e1.5", "1e+", "1 "}},
+      {AtomicQName, "a qname", {"a b", "p:", ""}},
+      {AtomicDateTime,
+       "a dateTime",
+       {"", "2002-10-10T12:00:00", "x2002-10-10T12:00:00Z", "2002-10-10T12:00:00Zy",
+        "2002-19-10T12:00:00Z", "1900-02-29T12:00:00Z", "2002-10-10T24:00:01Z",
+        "2002-10-10T12:60:00Z", "2002-10-10T12:00:60Z", "2002-10-10T12:00:1e1Z",
+        "2002-10-10T12:00:00+15:00", "99999999999999999999-10-10T12:00:00Z"}},
+  };
+  for (const auto& row : table) {
+    const atomic_type type = std::get<0>(row);
+    for (const std::string& text : std::get<2>(row)) {
+      EXPECT_EQ(failure_of([&] { read(type, text); }),
+                "Validation_Error: Text: \"" + text + "\" not " + std::get<1>(row) + " value");
+    }
+  }
+}
+
+TEST(LexicalForms, SomeFailuresHaveErrorsOfTheirOwn) {
+  EXPECT_EQ(failure_of([] { read(AtomicInt, "2147483647"); }),
+            "Wrong_Args: int value: 2147483647 is out of bounds");
+  EXPECT_EQ(failure_of([] { read(AtomicAnyURI, "é"); }), "URI_Error: Mal formed URI é");
+  EXPECT_TRUE(failure_of([] { read(AtomicQName, "q:a"); }).starts_with("Undefined"));
+  EXPECT_FALSE(parse_value(environment(), AtomicInt, "2147483647"));
+  EXPECT_FALSE(parse_value(environment(), AtomicAnyURI, "é"));
+  EXPECT_FALSE(parse_value(environment(), AtomicQName, "q:a"));
+}
+
+TEST(LexicalForms, DoublesAreCorrectlyRounded) {
+  std::mt19937_64 random(1);
+  for (int i = 0; i < 100'000; ++i) {
+    std::string text = std::to_string(random() >> random() % 64);
+    text.insert(random() % (text.size() + 1), ".");
+    const double nearest = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(parse_double(text), nearest) << text;
+    if (text.size() <= 18) {
+      ASSERT_EQ(decimal::of_string(text).to_double(), nearest) << text;
+    }
+  }
+}
+
+TEST(AtomicValue, GettersConvertNothing) {
+  EXPECT_EQ(failure_of([] { read(AtomicUntyped, "a").get<AtomicString>(); }),
+            "Datamodel: Not a DataString");
+  EXPECT_EQ(failure_of([] { read(AtomicInt, "1").get<AtomicInteger>(); }),
+            "Datamodel: Not a AtomicInteger");
+}
+
+TEST(AtomicValue, TextsAreJoinedByBlanks) {
+  const atomic_value values[] = {read(AtomicString, ""), read(AtomicInt, "1"),
+                                 read(AtomicString, "a b")};
+  EXPECT_EQ(erase_atomic_value(values), " 1 a b");
+}
+
+TEST(Comparisons, OrderValuesOfOneType) {
+  using order = std::partial_ordering;
+  const std::tuple<atomic_type, const char*, const char*, order> table[] = {
+      {AtomicString, "z", "é", order::less},
+      {AtomicString, "abc", "ab", order::greater},
+      {AtomicBoolean, "0", "true", order::less},
+      {AtomicDecimal, "1.50", "1.500000000000000000000", order::equivalent},
+      {AtomicDouble, "-0", "0", order::equivalent},
+      {AtomicDouble, "NaN", "NaN", order::unordered},
+      {AtomicQName, "p:a", "p:a", order::equivalent},
+      {AtomicQName, "p:a", "a", order::unordered},
+      {AtomicDateTime, "2002-09-01T00:00:00Z", "2002-10-01T00:00:00Z", order::less},
+      {AtomicDateTime, "2002-10-01T12:00:00Z", "2002-10-01T13:00:00+01:00", order::less},
+      {AtomicDateTime, "2002-10-01T12:00:01Z", "2002-10-01T12:00:01.0000000000001Z",
+       order::equivalent},
+  };
+  const std::hash<atomic_value> hash;
+  for (const auto& [type, left, right, expected] : table) {
+    const atomic_value a = read(type, left);
+    const atomic_value b = read(type, right);
+    EXPECT_TRUE((a <=> b) == expected) << left;
+    EXPECT_EQ(a == b, std::is_eq(expected)) << left;
+    EXPECT_TRUE(a != b || hash(a) == hash(b)) << left;
+    EXPECT_EQ(atomic_value_compare(a, b), std::is_eq(expected) ? 0 : std::is_gt(expected) ? 1 : -1);
+  }
+}
+
+TEST(Comparisons, PromoteNothing) {
+  EXPECT_FALSE(read(AtomicString, "a") == read(AtomicUntyped, "a"));
+  EXPECT_FALSE(read(AtomicInt, "1") <= read(AtomicInteger, "1"));
+  EXPECT_EQ(failure_of([] { atomic_value_compare(read(AtomicGDay, ""), read(AtomicGMonth, "")); }),
+            "Parameter_Mismatch: Comparison between two incompatible values");
+}
+
+TEST(AtomicType, NamesAndSymbolsFollowTheEnumeration) {
+  for (std::size_t i = 0; i < atomic_type_count; ++i) {
+    const auto type = static_cast<atomic_type>(i);
+    EXPECT_EQ(lookup_bltin_type(uqname_of_primitive_type(type)), type);
+    EXPECT_STRCASEEQ(unit_symbol_of_base_type(type).name().local.c_str(),
+                     std::string(local_name_of(type)).c_str());
+    EXPECT_EQ(can_be_promoted_to(type).front(), type);
+    EXPECT_EQ(can_be_promoted_to(type).back(), is_numeric(type) ? AtomicDouble : type);
+  }
+  EXPECT_EQ(lookup_bltin_type({namespace_prefix("xs"), "int"}), AtomicInt);
+  EXPECT_FALSE(lookup_bltin_type({namespace_prefix("xs"), "qname"}));
+  EXPECT_FALSE(lookup_bltin_type({namespace_prefix("p"), "int"}));
+}
+
+}  // namespace
+}  // namespace korvu::datatypes
