@@ -64,7 +64,8 @@ void node_writer::write_leaf(place leaf) {
     case NamespaceNode: return out_.text("<nsnode/>");
     default:
       out_.text("<_ ");
-      write_attribute(leaf);
+      out_.text(names_.of(rattr_symbol{leaf.entry().name}).opening);
+      finish_attribute(leaf);
       out_.text(">");
   }
 }
@@ -143,9 +144,8 @@ void node_writer::write_attribute_list(const subtree_walk& walk, const written_e
   }
   for_each_attribute(walk, [&](place attribute) {
     separate();
-    const written_namespace* space = names_.of(rattr_symbol{attribute.entry().name}).space;
-    if (space && space->prefix.empty()) out_.print("%s:", declarations_.borrowed_prefix(*space));
-    write_attribute(attribute);
+    start_attribute({attribute.entry().name});
+    finish_attribute(attribute);
   });
 }
 
@@ -155,11 +155,18 @@ void node_writer::write_declaration(std::string_view prefix, const written_names
   out_.text("\"");
 }
 
-void node_writer::write_attribute(place attribute) {
+void node_writer::start_attribute(rattr_symbol name) {
+  const written_attribute& written = names_.of(name);
+  if (written.space && written.space->prefix.empty()) {
+    out_.print("%s:", declarations_.borrowed_prefix(*written.space));
+  }
+  out_.text(written.opening);
+}
+
+void node_writer::finish_attribute(place attribute) {
   const auto write_escaped = [&](std::string_view text) {
     escaping::write_attribute_value(out_, text);
   };
-  out_.text(names_.of(rattr_symbol{attribute.entry().name}).opening);
   if (const std::string_view text = attribute.owner.text(attribute.index); !text.empty()) {
     write_escaped(text);
   } else {
@@ -171,12 +178,13 @@ void node_writer::write_attribute(place attribute) {
 void node_writer::write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value) {
   if (!with_xsi_types_ || value.size() != 1) return;
   bool has_own = false;
-  for_each_attribute(walk, [&](place attribute) {
-    has_own |= rattr_symbol{attribute.entry().name}.name().is(namespaces::xsi_uri, "type");
-  });
+  for_each_attribute(
+      walk, [&](place attribute) { has_own |= attribute.entry().name == xsi_type_name().id; });
   if (has_own) return;
-  out_.print(" xsi:type=\"%s\"", namespaces::string_of_uqname(
-                                     datatypes::uqname_of_primitive_type(value.front().type())));
+  const uqname type = datatypes::uqname_of_primitive_type(value.front().type());
+  out_.text(" ");
+  start_attribute(xsi_type_name());
+  out_.print("%s\"", namespaces::string_of_uqname(type));
 }
 
 }  // namespace korvu

@@ -36,7 +36,8 @@ class node_writer {
   void write_attribute_list(const subtree_walk& walk, const written_element& name,
                             bool declares_default);
   void write_declaration(std::string_view prefix, const written_namespace* space);
-  void write_attribute(place attribute);
+  void start_attribute(rattr_symbol name);
+  void finish_attribute(place attribute);
   void write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value);
 
   void open_box(box_kind kind, int indent) {

@@ -22,7 +22,7 @@ prefix_declarations::prefix_declarations(place root, bool with_xsi_types)
     const written_element& name = names.of(relem_symbol{entry.name});
     if (name.has_prefix) use(name.space);
     if (with_xsi_types && owner.stored_value(node).size() == 1) {
-      use(names.of(namespace_uri(namespaces::xsi_uri)));
+      use(names.of(xsi_type_name()).space);
       use(names.of(namespace_uri(namespaces::xsd_uri)));
     }
   }

@@ -47,4 +47,10 @@ const written_attribute& written_names::add(rattr_symbol name) {
   return remember(attributes_, name.id, {of(name.name().uri), text_of(name.name()) + "=\""});
 }
 
+rattr_symbol xsi_type_name() {
+  static const auto name =
+      rattr_symbol::intern(namespace_prefix("xsi"), {namespace_uri(namespaces::xsi_uri), "type"});
+  return name;
+}
+
 }  // namespace korvu

@@ -59,4 +59,7 @@ class written_names {
   string_map<written_namespace> namespaces_;
 };
 
+// xsi:type
+rattr_symbol xsi_type_name();
+
 }  // namespace korvu
