@@ -20,8 +20,8 @@ std::optional<namespace_binding> extract_ns_att(const Attribute& attribute) {
   if (attribute.name.is_resolved()) return std::nullopt;
   const auto prefix = namespaces::declared_prefix(attribute.name.unresolved().name());
   if (!prefix) return std::nullopt;
-  return namespace_binding{
-      *prefix, namespaces::declared_uri(extract_text_from_expression_list(attribute.content))};
+  return namespaces::declared_binding(*prefix,
+                                      extract_text_from_expression_list(attribute.content));
 }
 
 constructor_attributes get_ns_attributes(const expr_list& attributes) {

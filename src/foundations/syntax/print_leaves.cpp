@@ -71,6 +71,8 @@ void print_name_test(formatter& out, const uqname& name) {
   if (name.prefix.kind == WildcardPrefix && name.local != "*") {
     // Without the blank, the colon would escape the local name.
     out.print("*: %s", escaped(name.local));
+  } else if (name.prefix.kind == Prefix && name.local == "*") {
+    out.print("%s:*", escaped(name.prefix.name));
   } else {
     print_uqname_escape(out, name);
   }

@@ -30,6 +30,13 @@ void print_elem_symbol(formatter& out, elem_symbol name);
 void print_attr_symbol(formatter& out, attr_symbol name);
 void print_group_symbol(formatter& out, group_symbol name);
 
+// A name that is still unresolved belongs to a query that may be read again, so it is escaped.
+template <name_role Role>
+void print_symbol_escape(formatter& out, symbol<Role> name) {
+  if (!name.is_resolved()) return print_uqname_escape(out, name.unresolved().name());
+  out.text(print_prefix_flag() ? name.prefix_string() : name.string());
+}
+
 std::string string_of_basety(atomic_type type);
 // For reading: nothing is escaped, and a double shows twelve digits.
 std::string string_of_baseval(const atomic_value& value);

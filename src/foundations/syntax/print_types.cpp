@@ -93,15 +93,13 @@ void print_model_prec(formatter& out, const model_ptr& type, level context) {
       [&](const TupleModel& m) { print_tuple_model(out, m); });
 }
 
-// A name that is still unresolved belongs to a query that may be read again, so it is escaped.
 template <name_role Role>
 void print_named_kind(formatter& out, std::string_view keyword,
                       const std::optional<symbol<Role>>& name) {
   out.text(keyword);
   if (!name) return;
   out.text(" ");
-  if (!name->is_resolved()) return print_uqname_escape(out, name->unresolved().name());
-  out.text(print_prefix_flag() ? name->prefix_string() : name->string());
+  print_symbol_escape(out, *name);
 }
 
 void print_occurence(formatter& out, const std::optional<occurrence_range>& occurs) {

@@ -2,9 +2,8 @@
 
 #include <utility>
 
-#include "foundations/error.hpp"
 #include "foundations/names/resolve.hpp"
-#include "foundations/values/any_uri.hpp"
+#include "foundations/syntax/xmlns.hpp"
 
 namespace korvu {
 namespace {
@@ -22,10 +21,8 @@ rattr_symbol resolve_in(const nsenv& environment, uattr_symbol name) {
 namespace_scopes::namespace_scopes(nsenv outer) : bindings_{{std::move(outer)}} { number_of(""); }
 
 void namespace_scopes::declare(std::string_view prefix, std::string_view uri) {
-  if (!any_uri::is_uri(uri))
-    throw error::query(error::Mapping_Failure, "Namespace attribute xmlns does not contain URI");
-  nsenv extended = bindings_.front().environment.add_ns(
-      prefix.empty() ? namespace_prefix() : namespace_prefix(prefix), namespace_uri(uri));
+  const namespace_binding declared = namespaces::declared_binding(prefix, uri);
+  nsenv extended = bindings_.front().environment.add_ns(declared.prefix, declared.uri);
   const std::uint32_t number = number_of(prefix);
   const std::uint32_t hidden = std::exchange(in_force_[number], bindings_.size());
   bindings_.push_back({std::move(extended), ++last_serial_, depth_, number, hidden});

@@ -16,11 +16,6 @@ std::optional<xml_node> take_first(xml_nodes& nodes) {
 
 }  // namespace
 
-std::optional<std::string_view> declared_prefix(const uqname& name) {
-  if (name.prefix.name == "xmlns") return name.local;
-  return name.prefix.kind == DefaultElementPrefix ? declared_prefix(name.local) : std::nullopt;
-}
-
 bool is_xml_space(const uqname& name) { return name.prefix.name == "xml" && name.local == "space"; }
 
 bool strip_flag_of(std::string_view xml_space) {

@@ -8,18 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/syntax/xmlns.hpp"
 #include "parsing/xml/namespace_scopes.hpp"
 #include "parsing/xml/xml_node.hpp"
 
 namespace korvu::xml_astutil {
 
-// The prefix that an attribute of this name declares, if any; empty for the default namespace.
-constexpr std::optional<std::string_view> declared_prefix(std::string_view name) {
-  if (name.starts_with("xmlns:")) return name.substr(6);
-  if (name == "xmlns") return std::string_view();
-  return std::nullopt;
-}
-std::optional<std::string_view> declared_prefix(const uqname& name);
+using namespaces::declared_prefix;
 
 bool is_xml_space(const uqname& name);
 // The strip flag that a value of xml:space stands for. Throws Mapping_Failure for a wrong one.
