@@ -12,6 +12,11 @@ event_loader::event_loader(const nsenv& environment, event_stream& events)
   events.get_start_document();
 }
 
+void event_loader::load_everything() {
+  builder_.expect(events_.expected_size());
+  load_content();
+}
+
 void event_loader::load_content() {
   for (std::size_t depth = 0;;) {
     const sax_event& event = events_.next_xml_event();
@@ -64,7 +69,7 @@ void event_loader::add_leaf(const sax_event& event) {
 sequence load::load_xml_document_from_sax(const nsenv& environment, const any_uri& uri,
                                           event_stream& events) {
   event_loader loader(environment, events);
-  loader.load_content();
+  loader.load_everything();
   return loader.finish(uri);
 }
 

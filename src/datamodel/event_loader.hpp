@@ -15,6 +15,7 @@ class event_loader {
   // Pulls the start of the document.
   event_loader(const nsenv& environment, event_stream& events);
 
+  void load_everything();
   // Loads the events up to the end of the innermost open element, or of the document.
   void load_content();
   sequence finish(const any_uri& uri);

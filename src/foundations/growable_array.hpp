@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <span>
 #include <type_traits>
 #include <utility>
 
 namespace korvu {
+
+// As realloc, but throws std::bad_alloc, and asks for huge pages if the block is large.
+void* reallocate_block(void* block, std::size_t size);
 
 template <typename T>
 class growable_array {
@@ -39,12 +41,20 @@ class growable_array {
     make_room(1);
     data_[size_++] = value;
   }
+  // Adds an element that the caller must fill.
+  T& extend() {
+    make_room(1);
+    return data_[size_++];
+  }
   // `values` must not lie in this array.
   void append(std::span<const T> values) {
     if (values.empty()) return;
     make_room(values.size());
     std::memcpy(data_ + size_, values.data(), values.size_bytes());
     size_ += values.size();
+  }
+  void reserve(std::size_t capacity) {
+    if (capacity > capacity_) reallocate(capacity);
   }
   void truncate(std::size_t size) { size_ = size; }
   void shrink_to_fit() {
@@ -57,9 +67,7 @@ class growable_array {
       reallocate(std::max(size_ + count, 2 * capacity_));
   }
   void reallocate(std::size_t capacity) {
-    void* block = std::realloc(data_, capacity * sizeof(T));
-    if (!block) throw std::bad_alloc();
-    data_ = static_cast<T*>(block);
+    data_ = static_cast<T*>(reallocate_block(data_, capacity * sizeof(T)));
     capacity_ = capacity;
   }
   void swap(growable_array& other) noexcept {

@@ -3,6 +3,7 @@
 // The parent links of the open elements are its only stack.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,15 @@ namespace korvu {
 class flat_tree_builder {
  public:
   flat_tree_builder() { open(DocumentNode, 0); }
+
+  // Sets aside what a document of that many bytes is likely to need. Pages that stay untouched
+  // cost nothing, whereas growing a block breaks up its huge pages.
+  void expect(std::size_t input_size) {
+    constexpr std::size_t most = std::size_t{1} << 30;
+    constexpr std::size_t bytes_per_node = 10;
+    tree_.text.reserve(std::min(input_size, most));
+    tree_.entries.reserve(std::min(input_size, most) / bytes_per_node);
+  }
 
   // The element's attributes are added next.
   void open_element(std::uint32_t name) { open(ElementNode, name); }
@@ -42,6 +52,8 @@ class flat_tree_builder {
   // Every element must have been closed.
   flat_tree finish() {
     close_element();
+    tree_.entries.shrink_to_fit();
+    tree_.text.shrink_to_fit();
     return std::move(tree_);
   }
 
@@ -49,21 +61,24 @@ class flat_tree_builder {
   node_index size() const { return static_cast<node_index>(tree_.entries.size()); }
 
   void open(node_kind kind, std::uint32_t name) {
-    add({.kind = kind, .name = name, .parent = current_, .first_child = size() + 1});
+    tree_entry& container = add(kind, name);
+    container.first_child = size();
     current_ = size() - 1;
   }
   void add_leaf(node_kind kind, std::uint32_t name, std::string_view text) {
-    const auto start = static_cast<std::uint32_t>(tree_.text.size());
+    tree_entry& leaf = add(kind, name);
+    leaf.text_start = tree_.text.size();
+    leaf.text_size = text.size();
     append_text(text);
-    add({.kind = kind,
-         .name = name,
-         .parent = current_,
-         .text_start = start,
-         .text_size = static_cast<std::uint32_t>(text.size())});
   }
-  void add(const tree_entry& entry) {
+  tree_entry& add(node_kind kind, std::uint32_t name) {
     check_fits(tree_.entries.size() + 1);
-    tree_.entries.push_back(entry);
+    tree_entry& entry = tree_.entries.extend();
+    entry.kind = kind;
+    entry.flags = 0;
+    entry.name = name;
+    entry.parent = current_;
+    return entry;
   }
   void append_text(std::string_view text) {
     check_fits(tree_.text.size() + text.size());

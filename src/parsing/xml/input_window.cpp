@@ -19,7 +19,7 @@ input_window input_window::of_file(const std::string& file_name) {
 
 input_window input_window::of_text(std::string_view text, std::size_t chunk_size) {
   input_window window(std::min(chunk_size, text.size()));
-  window.unread_text_ = text;
+  window.text_ = text;
   return window;
 }
 
@@ -66,8 +66,8 @@ bool input_window::read_chunk() {
   if (file_) {
     size_ += file_->read({buffer_.data() + start, chunk_size_});
   } else {
-    size_ += unread_text_.copy(buffer_.data() + start, chunk_size_);
-    unread_text_.remove_prefix(size_ - start);
+    size_ += text_.copy(buffer_.data() + start, chunk_size_, text_read_);
+    text_read_ += size_ - start;
   }
   if (is_iso88591_) transcode_from(start);
   return size_ != start;

@@ -32,6 +32,8 @@ class input_window {
 
   bool is_file() const { return file_ != nullptr; }
   const std::string& file_name() const { return file_name_; }
+  // Of the whole input; 0 if it cannot be known beforehand.
+  std::size_t expected_size() const { return file_ ? file_->expected_size() : text_.size(); }
   // The offset in the input as it was written. Cheap when asked in increasing order.
   std::int64_t offset_of(const char* p) {
     return is_iso88591_ ? count_offset_of(p) : known_offset_ + (p - buffer_.data());
@@ -49,7 +51,8 @@ class input_window {
 
   std::unique_ptr<input_file> file_;
   std::string file_name_;
-  std::string_view unread_text_;
+  std::string_view text_;
+  std::size_t text_read_ = 0;
   std::size_t chunk_size_;
   bool is_iso88591_ = false;
 

@@ -17,6 +17,7 @@ class tree_parser {
         strip_(may_strip_) {}
 
   parsed_document parse() {
+    builder_.expect(reader_.expected_size());
     for (;;) {
       const xml_token& token = reader_.next();
       if (token.kind == markup_kind::dropped) {

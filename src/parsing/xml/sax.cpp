@@ -25,6 +25,8 @@ const sax_event& event_stream::next_xml_event() {
   return *event;
 }
 
+std::size_t event_stream::expected_size() const { return reader_ ? reader_->expected_size() : 0; }
+
 std::optional<xml_declaration> event_stream::get_start_document() {
   if (next_xml_event().kind != SaxStartDocument)
     throw error::query(error::Internal_Error, "Was expecting a start document event");

@@ -46,6 +46,9 @@ class event_stream {
   // As next_event, but the end of the stream is an error.
   const sax_event& next_xml_event();
 
+  // The document's size in bytes; 0 if it is not known.
+  std::size_t expected_size() const;
+
   // Each pulls one event, which must be the one it names.
   std::optional<xml_declaration> get_start_document();
   void get_end_document();

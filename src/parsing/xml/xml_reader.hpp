@@ -44,6 +44,7 @@ class xml_reader {
   xml_reader(const xml_reader&) = delete;
 
   const std::optional<xml_declaration>& declaration() const { return declaration_; }
+  std::size_t expected_size() { return scanner_.window().expected_size(); }
   bool is_inside_root() const { return !open_elements_.empty(); }
 
   // The token and its views are valid until the next call.
