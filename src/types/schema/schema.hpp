@@ -32,6 +32,9 @@ class schema {
   // Adds a declaration whose names are resolved already.
   void insert_tnt(const sort_decl& declaration);
 
+  // Whether one is a copy of the other, and nothing has been added to either since.
+  bool shares_declarations_with(const schema& other) const { return top_ == other.top_; }
+
   // Null for a name that is not declared.
   const model_ptr* find(rgroup_symbol group) const;
   const typed_model* find(relem_symbol element) const;
