@@ -32,6 +32,12 @@ using datatype_kind =
     std::variant<Node, Item, Atomic, Numeric, TextKind, Empty, AttributeKind, ElementKind, TypeRef,
                  AtomicTypeRef, DocumentKind, DocumentOfType, ElementOfType, ElementOfAtomicType>;
 
+// False for a named type, whatever it stands for.
+inline bool holds_only_atomic_values(const datatype_kind& kind) {
+  return std::holds_alternative<AtomicTypeRef>(kind) || std::holds_alternative<Atomic>(kind) ||
+         std::holds_alternative<Numeric>(kind) || std::holds_alternative<Empty>(kind);
+}
+
 struct datatype {
   datatype_kind kind;
   std::optional<occurrence_range> occurs = {};  // absent: exactly one

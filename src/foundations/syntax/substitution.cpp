@@ -51,8 +51,8 @@ cexpr_ptr map_free_uses(const cexpr_ptr& node, enclosing_scopes& scopes, use_han
   });
 }
 
-void for_each_free_use(const cexpr_ptr& expression,
-                       function_ref<void(const uqname&, const enclosing_scopes&)> visit) {
+void for_each_scoped_use(const cexpr_ptr& expression,
+                         function_ref<void(const uqname&, const enclosing_scopes&)> visit) {
   enclosing_scopes scopes;
   map_free_uses(expression, scopes, [&](const cexpr_ptr& use, const uqname& variable) {
     visit(variable, scopes);
@@ -77,7 +77,7 @@ substitution_plan plan_substitution(std::span<const variable_replacement> replac
   for (const auto& [variable, replacement] : replacements) {
     plan.emplace(variable, planned_replacement{replacement, free_variables(replacement)});
   }
-  for_each_free_use(expression, [&](const uqname& variable, const enclosing_scopes& scopes) {
+  for_each_scoped_use(expression, [&](const uqname& variable, const enclosing_scopes& scopes) {
     auto found = plan.find(variable);
     if (found != plan.end() && scopes.binds_any(found->second.reads)) {
       found->second.is_captured = true;
@@ -88,16 +88,20 @@ substitution_plan plan_substitution(std::span<const variable_replacement> replac
 
 }  // namespace
 
+void for_each_free_use(const cexpr_ptr& expression, function_ref<void(const uqname&)> visit) {
+  for_each_scoped_use(expression,
+                      [&](const uqname& name, const enclosing_scopes&) { visit(name); });
+}
+
 variable_set free_variables(const cexpr_ptr& expression) {
   variable_set names;
-  for_each_free_use(expression,
-                    [&](const uqname& name, const enclosing_scopes&) { names.insert(name); });
+  for_each_free_use(expression, [&](const uqname& name) { names.insert(name); });
   return names;
 }
 
 variable_use uses_of(const uqname& variable, const cexpr_ptr& expression) {
   variable_use use;
-  for_each_free_use(expression, [&](const uqname& name, const enclosing_scopes& scopes) {
+  for_each_scoped_use(expression, [&](const uqname& name, const enclosing_scopes& scopes) {
     if (name != variable) return;
     ++use.count;
     use.in_loop = use.in_loop || scopes.in_loop();

@@ -8,12 +8,15 @@
 #include <span>
 #include <unordered_set>
 
+#include "foundations/function_ref.hpp"
 #include "foundations/syntax/cexpr.hpp"
 
 namespace korvu {
 
 using variable_set = std::unordered_set<uqname>;
 
+// Calls `visit` for every free occurrence of a variable, in the order of evaluation.
+void for_each_free_use(const cexpr_ptr& expression, function_ref<void(const uqname&)> visit);
 variable_set free_variables(const cexpr_ptr& expression);
 
 struct variable_use {

@@ -21,8 +21,7 @@ bool takes_atomic_values(const schema& types, const declared_type& parameter) {
   const datatype_kind& kind = parameter.declared.kind;
   if (std::holds_alternative<TypeRef>(kind))
     return typeutil::is_anysimpletype(types, parameter.type);
-  return std::holds_alternative<AtomicTypeRef>(kind) || std::holds_alternative<Atomic>(kind) ||
-         std::holds_alternative<Numeric>(kind) || std::holds_alternative<Empty>(kind);
+  return holds_only_atomic_values(kind);
 }
 
 struct call_site {

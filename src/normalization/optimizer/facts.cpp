@@ -1,0 +1,201 @@
+#include "normalization/optimizer/facts.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string_view>
+
+#include "foundations/overloaded.hpp"
+#include "foundations/stack_guard.hpp"
+#include "foundations/syntax/traversal.hpp"
+
+namespace korvu::optim {
+namespace {
+
+using namespaces::fn_uri;
+using namespaces::kvu_uri;
+
+bool is_among(const rqname& name, std::string_view uri,
+              std::initializer_list<std::string_view> locals) {
+  return std::any_of(locals.begin(), locals.end(), [&](auto local) { return name.is(uri, local); });
+}
+
+bool prints(const rqname& function) {
+  return is_among(function, kvu_uri, {"print-string", "print-item"});
+}
+
+bool loads_document(const rqname& function) {
+  return function.is(fn_uri, "document") ||
+         is_among(function, kvu_uri, {"document-sax", "document-validate"});
+}
+
+bool looks_at_no_node(const rqname& function) {
+  return is_among(function, fn_uri, {"boolean", "count", "empty", "exists"});
+}
+
+bool returns_no_node(const typing_env& typing, const CCall& call) {
+  const auto bindings = typing.get_allfctn(call.name, call.arguments.size());
+  return !bindings.empty() && holds_only_atomic_values(bindings.front().types.result.declared.kind);
+}
+
+bool prints_or_reads_keys(const cexpr& node) {
+  check_stack();
+  const auto* call = node.as<CCall>();
+  bool is_found = node.is<CKeyRef>() || (call && prints(call->name));
+  for_each_child(node, [&](const cexpr_ptr& child, const child_scope&) {
+    is_found = is_found || prints_or_reads_keys(*child);
+  });
+  return is_found;
+}
+
+// The value is that of one of the alternatives.
+facts one_of(std::span<const facts> alternatives) {
+  facts result{.is_single = true};
+  for (const facts& each : alternatives) {
+    result.nodes = std::max(result.nodes, each.nodes);
+    result.is_single = result.is_single && each.is_single;
+    result.may_repeat = result.may_repeat || each.may_repeat;
+  }
+  return result;
+}
+
+// The value is made of items of the parts.
+facts drawn_from(std::span<const facts> parts) {
+  facts result = one_of(parts);
+  result.is_single = false;
+  return result;
+}
+
+// Of looking into the nodes of the operands.
+effect first_use(std::span<const facts> operands) {
+  switch (one_of(operands).nodes) {
+    case novelty::settled: return effect::none;
+    case novelty::fresh: return effect::ordered;
+    default: return effect::lasting;
+  }
+}
+
+facts constructed(std::span<const facts> content, effect least = effect::none) {
+  // Fresh content is out of everyone's reach once it has been copied.
+  const bool uses_shared = first_use(content) == effect::lasting;
+  return {uses_shared ? effect::lasting : least, novelty::fresh, true};
+}
+
+facts looped(const facts& body) { return {.nodes = body.nodes, .may_repeat = true}; }
+
+// The facts also describe the operand, so that they still hold if the call is removed.
+facts sorted(std::span<const facts> operand) {
+  facts result = one_of(operand);
+  if (!result.is_single) result.acts = first_use(operand);
+  return result;
+}
+
+facts of_defined_call(std::span<const facts> arguments, const prolog_facts& prolog) {
+  const effect acts = std::max(first_use(arguments), prolog.call_effect());
+  const novelty nodes = acts == effect::lasting ? novelty::shared : novelty::fresh;
+  return {.acts = acts, .nodes = nodes, .may_repeat = true, .calls_function = true};
+}
+
+facts of_builtin_call(const rqname& function, std::span<const facts> arguments) {
+  if (looks_at_no_node(function)) return {};
+  if (prints(function)) return {effect::lasting};
+  if (loads_document(function)) return {effect::ordered, novelty::settled, true};
+  if (function.is(fn_uri, "copy")) return constructed(arguments, effect::ordered);
+  if (is_among(function, kvu_uri, {"distinct-docorder", "docorder"})) return sorted(arguments);
+  facts result = drawn_from(arguments);
+  result.acts = first_use(arguments);
+  return result;
+}
+
+facts of_call(const CCall& call, std::span<const facts> arguments, const typing_env& typing,
+              const prolog_facts& prolog) {
+  facts result = prolog.defines(call.name) ? of_defined_call(arguments, prolog)
+                                           : of_builtin_call(call.name, arguments);
+  if (result.nodes != novelty::settled && returns_no_node(typing, call)) {
+    result.nodes = novelty::settled;
+  }
+  return result;
+}
+
+}  // namespace
+
+facts as_variable(const facts& value) {
+  const novelty nodes = value.nodes == novelty::settled ? novelty::settled : novelty::shared;
+  return {effect::none, nodes, value.is_single, value.may_repeat};
+}
+
+facts as_loop_variable(const facts& input) {
+  return {effect::none, as_variable(input).nodes, true};
+}
+
+facts facts_of_step(const CStep& step, const facts& context_item) {
+  const bool includes_self = step.direction == axis::self ||
+                             step.direction == axis::ancestor_or_self ||
+                             step.direction == axis::descendant_or_self;
+  return {first_use({&context_item, 1}), includes_self ? context_item.nodes : novelty::settled};
+}
+
+void prolog_facts::add_functions(std::span<const cfunction_def> functions) {
+  for (const cfunction_def& function : functions) {
+    const auto* defined = std::get_if<CDefinedFunction>(&function.body);
+    if (!defined) continue;
+    functions_.insert(function.name);
+    variable_set reads = free_variables(defined->body);
+    for (const uqname& parameter : defined->parameters) reads.erase(parameter);
+    outside_reads_.insert(reads.begin(), reads.end());
+    unsettled_reads_.merge(reads);
+    prints_or_reads_keys_ = prints_or_reads_keys_ || prints_or_reads_keys(*defined->body);
+  }
+}
+
+void prolog_facts::add_global(const uqname& name, const facts& value) {
+  const auto [entry, is_new] = globals_.emplace(name, as_variable(value));
+  // A name that is declared twice means either value, depending on when it is read.
+  if (!is_new) entry->second = unknown_variable;
+  if (entry->second.nodes == novelty::settled) {
+    unsettled_reads_.erase(name);
+  } else if (is_read_by_functions(name)) {
+    unsettled_reads_.insert(name);
+  }
+}
+
+const facts* prolog_facts::find_global(const uqname& name) const {
+  const auto found = globals_.find(name);
+  return found == globals_.end() ? nullptr : &found->second;
+}
+
+effect prolog_facts::call_effect() const {
+  return prints_or_reads_keys_ || !unsettled_reads_.empty() ? effect::lasting : effect::ordered;
+}
+
+facts own_facts(const cexpr& node, std::span<const facts> children, const typing_env& typing,
+                const prolog_facts& prolog) {
+  // A computed name may bring a new namespace, and prefixes are handed out first come, first
+  // served.
+  const auto with_computed_name = [&] { return constructed(children, effect::ordered); };
+  return match(
+      node.desc, [&](const CCall& call) { return of_call(call, children, typing, prolog); },
+      [&](const CLet&) { return one_of(children.subspan(1)); },
+      [&](const CIf&) { return one_of(children.subspan(1)); },
+      [&](const CTypeswitch&) { return one_of(children.subspan(1)); },
+      [&](const CTreat&) { return one_of(children); },
+      [&](const CUnordered&) { return one_of(children); },
+      [&](const CSequence&) { return drawn_from(children); },
+      [&](const CTuple&) { return drawn_from(children); },
+      [&](const CTupleField&) { return drawn_from(children); },
+      [&](const CSort&) { return drawn_from(children.first(1)); },
+      [&](const CFor&) { return looped(children[1]); },
+      [&](const CForTuple&) { return looped(children[1]); },
+      [&](const CKeyRef&) {
+        return facts{first_use(children), novelty::shared, true};
+      },
+      [&](const CComputedElement&) { return with_computed_name(); },
+      [&](const CComputedAttribute&) { return with_computed_name(); },
+      [&](const auto&) {
+        const bool constructs = node.is<CElement>() || node.is<CAttribute>() ||
+                                node.is<CDocument>() || node.is<CText>() ||
+                                node.is<CTextLiteral>() || node.is<CComment>() || node.is<CPI>();
+        return constructs ? constructed(children) : facts{.is_single = true};
+      });
+}
+
+}  // namespace korvu::optim

@@ -1,0 +1,183 @@
+#include "normalization/optimizer/pass.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "foundations/stack_guard.hpp"
+#include "foundations/syntax/traversal.hpp"
+#include "normalization/optimizer/document_order.hpp"
+
+namespace korvu::optim {
+namespace {
+
+// Lets whose values all have effects fold up one per pass. Every intermediate tree is valid, so
+// giving up on thousands of them costs nothing but a few lets.
+constexpr int max_passes = 24;
+
+// The entry holds the node, so that its address cannot come to mean another one.
+using let_set = std::unordered_map<const cexpr*, cexpr_ptr>;
+
+// What the surroundings of a node allow.
+struct setting {
+  bool ignores_order = false;  // the value does nothing but flow into a kvu:distinct-docorder
+  bool is_frozen = false;      // in the argument of error(), which keeps its form
+};
+
+// What the visits of a node's children have found.
+struct findings {
+  std::size_t first_facts;  // where theirs start on the stack of facts
+  cexpr_ptr first_child = {};
+  usage variable = {};
+  usage position = {};
+};
+
+bool is_inlinable(const CLet& let) { return !let.type && let.variable != kvu_dot(); }
+
+[[gnu::noinline]] cexpr_ptr without_position(const cexpr& node, CFor loop) {
+  loop.position.reset();
+  return rebuild(node, std::move(loop));
+}
+
+class pass {
+ public:
+  pass(const pass_context& context, const let_set& offered)
+      : context_(context), offered_(offered), scopes_(context.prolog, context.unbound) {}
+
+  known_expr run(const cexpr_ptr& expression, std::span<const uqname> parameters) {
+    for (const uqname& name : parameters) scopes_.open(name, unknown_variable);
+    cexpr_ptr result = visit(expression, {});
+    return {std::move(result), facts_.back()};
+  }
+
+  let_set& used_once() { return used_once_; }
+
+ private:
+  // Leaves the facts of the result on the stack.
+  cexpr_ptr visit(const cexpr_ptr& node, setting around) {
+    check_stack();
+    if (const uqname* variable = variable_read_by(*node)) return visit_use(node, *variable);
+    findings found{facts_.size()};
+    cexpr_ptr rebuilt = map_children(node, [&](const cexpr_ptr& child, const child_scope& scope) {
+      return visit_child(*node, around, found, child, scope);
+    });
+    return finish(std::move(rebuilt), around, found);
+  }
+
+  [[gnu::noinline]] cexpr_ptr visit_use(const cexpr_ptr& node, const uqname& variable) {
+    if (const auto* step = node->as<CStep>()) {
+      facts_.push_back(facts_of_step(*step, scopes_.read(variable)));
+      scopes_.record(facts_.back());
+      return node;
+    }
+    std::optional<known_expr> value = scopes_.take_offer(variable);
+    facts_.push_back(value ? value->known : scopes_.read(variable));
+    return value ? value->node : node;
+  }
+
+  cexpr_ptr visit_child(const cexpr& parent, setting around, findings& found,
+                        const cexpr_ptr& child, const child_scope& scope) {
+    const bool is_first = !found.first_child;
+    const bool is_conditional = !is_first && (parent.is<CIf>() || parent.is<CTypeswitch>());
+    around.ignores_order = child_ignores_order(parent, is_first, around.ignores_order);
+    around.is_frozen = around.is_frozen || parent.is<CError>();
+
+    scopes_.enter(scope.repeats, is_conditional);
+    if (scope.variable) open_variables(parent, found, scope);
+    cexpr_ptr result = visit(child, around);
+    if (scope.position) found.position = scopes_.close();
+    if (scope.variable) found.variable = scopes_.close();
+    scopes_.leave(scope.repeats, is_conditional);
+
+    if (is_first) found.first_child = result;
+    return result;
+  }
+
+  // Every binder takes its value from its first child.
+  [[gnu::noinline]] void open_variables(const cexpr& binder, const findings& found,
+                                        const child_scope& scope) {
+    const facts source = facts_[found.first_facts];
+    if (scope.repeats) {
+      // A tuple is one item, but its fields are not.
+      const bool is_tuple = binder.is<CSort>() || binder.is<CForTuple>();
+      scopes_.open(*scope.variable, is_tuple ? as_variable(source) : as_loop_variable(source));
+    } else if (offered_.contains(&binder)) {
+      scopes_.open(*scope.variable, as_variable(source), known_expr{found.first_child, source});
+    } else {
+      scopes_.open(*scope.variable, as_variable(source));
+    }
+    if (scope.position) scopes_.open(*scope.position, {.is_single = true});
+  }
+
+  [[gnu::noinline]] cexpr_ptr finish(cexpr_ptr node, setting around, const findings& found) {
+    const std::span<facts> children = std::span(facts_).subspan(found.first_facts);
+    facts known = own_facts(*node, children, context_.typing, context_.prolog);
+    scopes_.record(known);
+
+    const cexpr_ptr original = node;
+    if (!around.is_frozen) {
+      node = for_position_optim(node, found.position);
+      if (around.ignores_order) node = sbdo_optim(node, children);
+    }
+    const auto* let = original->as<CLet>();
+    if (let && !around.is_frozen && let_value_optim(original, found.variable, children[0])) {
+      children[0] = {};
+      node = let->body;
+    }
+    for (const facts& child : children) {
+      known.acts = std::max(known.acts, child.acts);
+      known.calls_function = known.calls_function || child.calls_function;
+    }
+    facts_.resize(found.first_facts);
+    facts_.push_back(known);
+    return around.is_frozen ? node : apply_rule_generic(std::move(node), known);
+  }
+
+  static cexpr_ptr for_position_optim(const cexpr_ptr& node, const usage& position) {
+    const auto* loop = node->as<CFor>();
+    return loop && loop->position && position.is_unused() ? without_position(*node, *loop) : node;
+  }
+
+  // Whether the let gives way to its body.
+  bool let_value_optim(const cexpr_ptr& node, const usage& variable, const facts& value) {
+    const CLet& let = *node->as<CLet>();
+    if (variable.is_inlined) return true;
+    if (!let.type && variable.is_unused() && value.acts != effect::lasting) {
+      scopes_.forget(let.value);
+      return true;
+    }
+    if (variable.is_used_once() && is_inlinable(let)) used_once_.emplace(node.get(), node);
+    return false;
+  }
+
+  cexpr_ptr apply_rule_generic(cexpr_ptr node, const facts& known) const {
+    const rule_context context{context_.typing, known.acts != effect::lasting};
+    for (const optim_rule rule : context_.rules) {
+      if (cexpr_ptr replacement = rule(context, *node)) node = std::move(replacement);
+    }
+    return node;
+  }
+
+  const pass_context& context_;
+  const let_set& offered_;
+  let_set used_once_;
+  scopes scopes_;
+  std::vector<facts> facts_;
+};
+
+}  // namespace
+
+known_expr fix_point_tree_apply(const pass_context& context, const cexpr_ptr& expression,
+                                std::span<const uqname> parameters) {
+  known_expr current{expression, {}};
+  let_set offered;
+  for (int passes = 0; passes < max_passes; ++passes) {
+    pass next(context, offered);
+    const cexpr_ptr before = std::exchange(current, next.run(current.node, parameters)).node;
+    if (current.node == before && next.used_once() == offered) break;
+    offered = std::move(next.used_once());
+  }
+  return current;
+}
+
+}  // namespace korvu::optim
