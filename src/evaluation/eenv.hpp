@@ -55,9 +55,8 @@ class eenv {
   // Throws Internal_Error when there is no such function.
   const function_body& getefctn(const rqname& name, std::size_t arity) const;
 
-  // The index of that name, which is empty until something is added. It lives as long as any copy
-  // of this environment.
-  key_index& key(const std::string& name) const { return (*keys_)[name]; }
+  // The index of that name, which is empty until something is added.
+  std::shared_ptr<key_index> key(const std::string& name) const { return {keys_, &(*keys_)[name]}; }
 
  private:
   struct declarations;

@@ -1,0 +1,40 @@
+#include "evaluation/operations/operation.hpp"
+
+#include "evaluation/builtins/effective_boolean.hpp"
+#include "foundations/error.hpp"
+
+namespace korvu {
+namespace {
+
+bool cast_to_bool(const sequence& value) {
+  if (value.empty()) throw error::query(error::Internal_Error, "Failure  in xaevel.cast_to_bool");
+  return value.front().get_atomic().get<AtomicBoolean>();
+}
+
+}  // namespace
+
+const sequence& operation::view(frame variables, sequence& scratch) const {
+  append_to(variables, scratch);
+  return scratch;
+}
+
+std::size_t operation::count(frame variables, std::size_t /*enough*/) const {
+  sequence scratch;
+  return view(variables, scratch).size();
+}
+
+bool operation::holds(frame variables) const {
+  sequence scratch;
+  return cast_to_bool(view(variables, scratch));
+}
+
+bool operation::effective_boolean(frame variables) const {
+  sequence scratch;
+  return bltin::effective_boolean_value(view(variables, scratch));
+}
+
+void condition::append_to(frame variables, sequence& out) const {
+  out.push_back(item::of<AtomicBoolean>(holds(variables)));
+}
+
+}  // namespace korvu

@@ -1,0 +1,120 @@
+#include "evaluation/survey.hpp"
+
+#include <algorithm>
+
+#include "foundations/stack_guard.hpp"
+#include "foundations/syntax/substitution.hpp"
+#include "foundations/syntax/traversal.hpp"
+
+namespace korvu {
+namespace {
+
+bool is_output_function(const rqname& name) {
+  return name.is(namespaces::kvu_uri, "print-string") || name.is(namespaces::kvu_uri, "print-item");
+}
+
+std::uint8_t dependence_on(const uqname* variable) {
+  if (!variable) return 0;
+  if (*variable == kvu_dot()) return dependence::on_dot;
+  if (*variable == kvu_position()) return dependence::on_position;
+  if (*variable == kvu_last()) return dependence::on_last;
+  return *variable == kvu_sequence() ? dependence::on_sequence : 0;
+}
+
+bool contains(const std::vector<uqname>& names, const uqname& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+}  // namespace
+
+survey::survey(const eenv& bindings, const cexpr_ptr& expression) : bindings_(bindings) {
+  visit_body(*expression, nullptr);
+  for (std::size_t next = 0; next < reached_.size();) {
+    const CDefinedFunction& function = *reached_[next++];
+    visit_body(*function.body, &function);
+    for (const uqname& name : free_variables(function.body)) {
+      if (!bindings.is_global(name)) add_hidden(function, name);
+    }
+  }
+  spread_to_callers();
+}
+
+const CDefinedFunction* survey::definition_of(const CCall& call) const {
+  return std::get_if<CDefinedFunction>(bindings_.find_function(call.name, call.arguments.size()));
+}
+
+std::size_t survey::occurrences(const uqname& name) const {
+  const auto found = occurrences_.find(name);
+  return found == occurrences_.end() ? 0 : found->second;
+}
+
+void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
+  std::vector<const cexpr*> waiting{&body};
+  while (!waiting.empty()) {
+    const cexpr& node = *waiting.back();
+    waiting.pop_back();
+    if (const uqname* variable = variable_read_by(node)) ++occurrences_[*variable];
+    if (const auto* call = node.as<CCall>()) note_call(*call, owner);
+    for_each_child(
+        node, [&](const cexpr_ptr& child, const child_scope&) { waiting.push_back(child.get()); });
+  }
+}
+
+void survey::note_call(const CCall& call, const CDefinedFunction* caller) {
+  if (const CDefinedFunction* callee = definition_of(call)) {
+    const auto [facts, is_new] = functions_.try_emplace(callee);
+    if (is_new) reached_.push_back(callee);
+    if (caller) facts->second.callers.push_back(caller);
+  } else if (caller && is_output_function(call.name)) {
+    functions_.at(caller).prints = true;
+  }
+}
+
+bool survey::add_hidden(const CDefinedFunction& function, const uqname& name) {
+  std::vector<uqname>& hidden = functions_.at(&function).hidden;
+  if (contains(function.parameters, name) || contains(hidden, name)) return false;
+  hidden.push_back(name);
+  return true;
+}
+
+// A caller asks for its callee's names even where it binds them around the call. That only passes
+// a binding which nobody reads.
+void survey::spread_to_callers() {
+  std::vector<const CDefinedFunction*> changed = reached_;
+  while (!changed.empty()) {
+    const function_facts callee = functions_.at(changed.back());
+    changed.pop_back();
+    for (const CDefinedFunction* caller : callee.callers) {
+      bool& prints = functions_.at(caller).prints;
+      bool grew = callee.prints && !prints;
+      prints |= callee.prints;
+      for (const uqname& name : callee.hidden) grew |= add_hidden(*caller, name);
+      if (grew) changed.push_back(caller);
+    }
+  }
+}
+
+std::uint8_t survey::dependences_of(const cexpr& node) {
+  check_stack();
+  if (const auto known = dependences_.find(&node); known != dependences_.end()) {
+    return known->second;
+  }
+  std::uint8_t all = own_dependences(node);
+  for_each_child(node, [&](const cexpr_ptr& child, const child_scope& scope) {
+    all |= dependences_of(*child) & ~dependence_on(scope.variable) & ~dependence_on(scope.position);
+  });
+  return dependences_[&node] = all;
+}
+
+std::uint8_t survey::own_dependences(const cexpr& node) const {
+  const auto* call = node.as<CCall>();
+  if (!call) return dependence_on(variable_read_by(node));
+  const CDefinedFunction* callee = definition_of(*call);
+  if (!callee) return is_output_function(call->name) ? dependence::prints : 0;
+  const function_facts& facts = functions_.at(callee);
+  std::uint8_t all = facts.prints ? dependence::prints : 0;
+  for (const uqname& name : facts.hidden) all |= dependence_on(&name);
+  return all;
+}
+
+}  // namespace korvu

@@ -1,0 +1,65 @@
+// What the linker must know about an expression as a whole before it links any part of it: which
+// functions it can reach, and what each of them reads of its caller's variables.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "evaluation/eenv.hpp"
+
+namespace korvu {
+
+// What an expression takes from its surroundings or does to them, as bits.
+namespace dependence {
+inline constexpr std::uint8_t on_dot = 1;
+inline constexpr std::uint8_t on_position = 2;
+inline constexpr std::uint8_t on_last = 4;
+inline constexpr std::uint8_t on_sequence = 8;
+inline constexpr std::uint8_t prints = 16;
+}  // namespace dependence
+
+class survey {
+ public:
+  survey(const eenv& bindings, const cexpr_ptr& expression);
+
+  // Null for a built-in function.
+  const CDefinedFunction* definition_of(const CCall& call) const;
+
+  // The names that a call must pass besides the arguments: those that the function, or one that it
+  // calls, may read without binding them, and that are no globals.
+  const std::vector<uqname>& hidden_parameters(const CDefinedFunction& function) const {
+    return functions_.at(&function).hidden;
+  }
+
+  // How often the name is written as a variable, in the expression and all the functions together.
+  std::size_t occurrences(const uqname& name) const;
+
+  // Whether the expression may have one of the dependences, through calls too.
+  bool depends(const cexpr_ptr& expression, std::uint8_t dependences) {
+    return (dependences_of(*expression) & dependences) != 0;
+  }
+
+ private:
+  struct function_facts {
+    std::vector<uqname> hidden;
+    bool prints = false;
+    std::vector<const CDefinedFunction*> callers;
+  };
+
+  void visit_body(const cexpr& body, const CDefinedFunction* owner);
+  void note_call(const CCall& call, const CDefinedFunction* caller);
+  bool add_hidden(const CDefinedFunction& function, const uqname& name);
+  void spread_to_callers();
+  std::uint8_t dependences_of(const cexpr& node);
+  std::uint8_t own_dependences(const cexpr& node) const;
+
+  const eenv& bindings_;
+  std::vector<const CDefinedFunction*> reached_;
+  std::unordered_map<const CDefinedFunction*, function_facts> functions_;
+  std::unordered_map<uqname, std::size_t> occurrences_;
+  std::unordered_map<const cexpr*, std::uint8_t> dependences_;
+};
+
+}  // namespace korvu
