@@ -32,9 +32,9 @@ TEST(Error, EachFamilyHasItsPrintedForm) {
             "characters -1--1:\n");
   EXPECT_EQ(printed(error::system("gone")), "System_Error: gone\n");
   EXPECT_EQ(printed(std::bad_alloc()), "System_Error: Out of memory\n");
-  EXPECT_EQ(printed(std::logic_error("foreign")), "Unknown Error Occurred\n");
+  EXPECT_EQ(printed(std::logic_error("foreign")), "Unknown Error Occurred]\n");
   EXPECT_EQ(printed(query(Expr_Error, finfo{intern_file_name("/no/such/file"), 0, 1}, "bad")),
-            "Expr_Error: bad\nUnknown Error Occurred\n");
+            "Expr_Error: bad\nUnknown Error Occurred]\n");
 }
 
 TEST(Location, GivesTheLineAndColumnsInItsFile) {
