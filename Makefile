@@ -1,8 +1,9 @@
 # The front door. CMake does the work; see CMakePresets.json.
 PRESET ?= release
 JOBS ?= $(shell nproc)
+QUERY ?= examples/loans.xq
 
-.PHONY: build configure test bench format clean
+.PHONY: build configure run test bench format clean
 
 build: configure
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
@@ -10,6 +11,10 @@ build: configure
 configure:
 	@scripts/install-packages build
 	@test -f build/$(PRESET)/build.ninja || cmake --preset $(PRESET)
+
+run: configure
+	cmake --build --preset $(PRESET) --parallel $(JOBS) --target korvu
+	build/$(PRESET)/korvu "$(QUERY)"
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)

@@ -1,0 +1,118 @@
+#include "toplevel/command_line.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "evaluation/xerror.hpp"
+#include "foundations/error.hpp"
+#include "foundations/monitor.hpp"
+#include "foundations/utilities.hpp"
+#include "toplevel/pipeline.hpp"
+#include "toplevel/pipeline_settings.hpp"
+#include "toplevel/sections.hpp"
+
+namespace korvu::xmlquery {
+namespace {
+
+// "q1" for "q1_usecase.xq".
+std::optional<std::string_view> use_case_of(std::string_view file_name) {
+  const auto [name, rest] = kmisc::split_left_on_char(file_name, '_');
+  if (rest.starts_with("usecase.") || rest.starts_with("usecase_pretty.")) return name;
+  return std::nullopt;
+}
+
+void announce(std::string_view file_name) {
+  constexpr std::string_view rule = "---------------------------------------\n";
+  const auto use_case = use_case_of(file_name);
+  formatter::standard_output()->print("%sProcessing %s: %s\n%s%s@?", rule,
+                                      use_case ? "use case" : "file", use_case.value_or(file_name),
+                                      rule, toputils::section_separator);
+}
+
+// Null when the work succeeds.
+std::exception_ptr failure_of(function_ref<void()> work) {
+  try {
+    work();
+    return nullptr;
+  } catch (...) {
+    return std::current_exception();
+  }
+}
+
+class tool_run {
+ public:
+  exit_status perform(std::string_view program, std::span<char* const> arguments) {
+    const std::exception_ptr ending = failure_of([&] {
+      try {
+        process_args(program, arguments, request_);
+        if (!request_.early_exit) process_files();
+      } catch (const xerror::xquery_error& raised) {
+        xerror::downgrade_error(raised.payload());
+      }
+    });
+    close_outputs();
+    report(ending);
+    return has_failed_ ? failure : request_.early_exit.value_or(success);
+  }
+
+ private:
+  void process_files() {
+    if (request_.query_files.empty()) throw std::runtime_error("Input file not specified");
+    monitor::init_monitor();
+    for (const std::string& file_name : request_.query_files) process_file(file_name);
+    if (const auto& pretty = toputils::settings().pretty_formatter) pretty->end_line();
+  }
+
+  void process_file(const std::string& file_name) {
+    const std::exception_ptr problem = failure_of([&] {
+      if (conf::settings().verbose_on) announce(file_name);
+      toputils::eval_query_file(file_name);
+    });
+    if (!problem) return;
+    flush_standard_output();
+    report(problem);
+  }
+
+  void close_outputs() {
+    report(failure_of([] { monitor::close_monitor(); }));
+    flush_standard_output();
+    for (const auto& output : request_.output_files) {
+      report(failure_of([&] {
+        output->flush();
+        output->channel().close();
+      }));
+    }
+  }
+
+  void flush_standard_output() {
+    report(failure_of([] { formatter::standard_output()->flush(); }));
+  }
+
+  // Rethrows what is no error for the user, and the exception of error().
+  void report(const std::exception_ptr& problem) {
+    if (!problem) return;
+    has_failed_ = true;
+    error::print_error(*formatter::standard_error(), problem);
+  }
+
+  invocation request_;
+  bool has_failed_ = false;
+};
+
+}  // namespace
+
+exit_status exec(std::span<char* const> words) noexcept {
+  try {
+    if (words.empty()) return tool_run().perform("korvu", {});
+    return tool_run().perform(words.front(), words.subspan(1));
+  } catch (const error::system&) {
+    // The standard error stream itself cannot be written.
+    return failure;
+  } catch (const std::exception& unhandled) {
+    std::fprintf(stderr, "Fatal error: exception %s\n", unhandled.what());
+    return misuse;
+  }
+}
+
+}  // namespace korvu::xmlquery

@@ -1,0 +1,15 @@
+// The korvu program: prepares the process and hands over to the command line.
+#include <csignal>
+#include <cstdlib>
+
+#include "foundations/stack_guard.hpp"
+#include "toplevel/command_line.hpp"
+
+int main(int count, char** words) {
+  // A closed pipe or a file that is too large is then a failed write, which is reported.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  korvu::enlarge_stack();
+  // The system takes the memory back faster than the destructors of the loaded documents would.
+  std::_Exit(korvu::xmlquery::exec({words, words + count}));
+}

@@ -1,0 +1,101 @@
+#include "toplevel/pipeline.hpp"
+
+#include "datamodel/serialization.hpp"
+#include "evaluation/xaeval.hpp"
+#include "foundations/error.hpp"
+#include "foundations/monitor.hpp"
+#include "foundations/overloaded.hpp"
+#include "foundations/syntax/print_core.hpp"
+#include "foundations/syntax/print_surface.hpp"
+#include "parsing/query/parseutil.hpp"
+#include "toplevel/loading.hpp"
+#include "toplevel/pipeline_settings.hpp"
+#include "toplevel/query_env.hpp"
+#include "toplevel/sections.hpp"
+
+namespace korvu::toputils {
+namespace {
+
+using monitor::wrap_monitor;
+
+void setup(int margin, int max_indent) {
+  formatter::standard_output()->set_margin(margin);
+  formatter::standard_output()->set_max_indent(max_indent);
+}
+
+void print_query_env(formatter& out, const core_module& module) {
+  out.print("Complete Environment:\n---------------------\n%s", section_separator);
+  out.print("Function definitions:\n---------------------\n@?");
+  for (const cfunction_def& function : module.functions) {
+    out.print("%a@?", with(print::print_cfunction_def, function));
+  }
+  out.print("Global variables:\n-----------------\n@?");
+  for (const cvar_decl& variable : module.variables) {
+    out.print("%a@?", with(print::print_cvar_decl, variable));
+  }
+  out.print("%s\n@?", section_separator);
+}
+
+template <typename Tree>
+void print_surface_form(const section& surface, void (*print_body)(formatter&, const Tree&),
+                        const Tree& origin, const std::string& noun) {
+  if (!conf::settings().print_expr_on) return;
+  if (!origin) throw error::query(error::Internal_Error, "Could not find original " + noun);
+  if (const auto& pretty = settings().pretty_formatter) {
+    pretty->print("%a;@\n@\n", with(print_body, origin));
+  }
+  surface.print(with(print_body, origin));
+}
+
+void loop_step_cexpr(const query_env& env, cexpr_ptr expression) {
+  const conf::global_settings& now = conf::settings();
+  const statement_sections& sections = expression_sections;
+  print_surface_form(sections.surface, print::print_expr_body, expression->origin, "expression");
+  sections.normalized.print(with(print::print_core_expr, expression));
+  sections.typed.print(with(print::print_core_expr, expression));
+  if (now.evaluation_on) {
+    const sequence result = wrap_monitor({phase_kind::evaluation}, [&] {
+      return xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, expression);
+    });
+    sections.result.print([&](formatter& out) {
+      wrap_monitor({phase_kind::serialization}, [&] { datamodel::fserialize_result(out, result); });
+    });
+  }
+}
+
+void print_core_update(formatter& out, const cupdate& update) {
+  out.print("%a@.", with(print::print_cupdate, update));
+}
+
+void loop_step_cupdate(const query_env& env, const cupdate& update) {
+  const conf::global_settings& now = conf::settings();
+  const statement_sections& sections = update_sections;
+  print_surface_form(sections.surface, print::print_update_body, update.origin, "update");
+  sections.normalized.print(with(print_core_update, update));
+  sections.typed.print(with(print_core_update, update));
+  if (now.evaluation_on) {
+    wrap_monitor({phase_kind::evaluation},
+                 [&] { xaeval::eval_cupdate(env.types, env.bindings, env.namespaces, update); });
+    sections.result.print([](formatter&) {});
+  }
+}
+
+}  // namespace
+
+void eval_query_file(const std::string& file_name) {
+  setup(80, 70);
+  if (!conf::settings().normalization_on) {
+    parseutil::parseFXQuery(file_name);
+    return;
+  }
+  const normalized_query query = load_query_file(file_name);
+  const query_env env = init_query_env(query.types, query.namespaces, query.module);
+  if (conf::settings().debug_on) print_query_env(*formatter::standard_output(), query.module);
+  for (const cstatement& statement : query.module.statements) {
+    match(
+        statement.desc, [&](const cexpr_ptr& expression) { loop_step_cexpr(env, expression); },
+        [&](const cupdate& update) { loop_step_cupdate(env, update); });
+  }
+}
+
+}  // namespace korvu::toputils

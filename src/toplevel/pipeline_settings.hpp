@@ -1,0 +1,24 @@
+// The settings that only the pipeline reads. All others are in foundations/conf.hpp.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "foundations/formatter.hpp"
+
+namespace korvu::toputils {
+
+struct pipeline_settings {
+  // Declarations that come between the prelude and every query file.
+  std::optional<std::string> context_file;
+  // Receives each statement in a form that can be run again. Null unless that is asked for.
+  std::shared_ptr<formatter> pretty_formatter;
+};
+
+inline pipeline_settings& settings() {
+  static pipeline_settings current;
+  return current;
+}
+
+}  // namespace korvu::toputils
