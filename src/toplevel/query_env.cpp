@@ -4,7 +4,6 @@
 
 #include "evaluation/builtins/registry.hpp"
 #include "evaluation/xaeval.hpp"
-#include "types/schema/predefined_types.hpp"
 
 namespace korvu::toputils {
 
@@ -32,7 +31,7 @@ query_env init_query_env(const schema& types, const nsenv& namespaces, const cor
 
 void add_global_variables(query_env& env, std::span<const external_variable> externals) {
   for (const auto& [name, value] : externals) {
-    env.types = env.types.addvar(name, ANYTYPE);
+    env.types = env.types.addvar(name, fmkmodel(TypeRefModel{sym::xs_AnyType}));
     env.bindings.addevar(name, value);
   }
 }
