@@ -18,16 +18,10 @@ const cexpr_ptr* sorted_operand(const cexpr& node) {
   return sorts ? &node.as<CCall>()->arguments.front() : nullptr;
 }
 
-// Sorting several nodes is the first use of those that were constructed.
-bool is_quietly_sorted(const facts& value) {
-  return value.nodes == novelty::settled || value.is_single;
-}
-
 // Running the body in another order, or twice for one node, must only permute and repeat the
 // result. Duplicates that a loop has made are removed all the same: they would multiply the work at
 // every further step.
 bool can_loop_unsorted(const facts& input, const facts& body) {
-  if (input.is_single) return body.nodes != novelty::fresh;
   return input.nodes == novelty::settled && !input.may_repeat && body.acts == effect::none &&
          body.nodes == novelty::settled;
 }
@@ -44,7 +38,8 @@ bool child_ignores_order(const cexpr& parent, bool is_first_child, bool parent_i
 
 cexpr_ptr sbdo_optim(const cexpr_ptr& node, std::span<const facts> children) {
   if (const cexpr_ptr* operand = sorted_operand(*node)) {
-    return is_quietly_sorted(children[0]) ? *operand : node;
+    // Sorting is a use of the nodes, and may be the first.
+    return children[0].nodes == novelty::settled ? *operand : node;
   }
   const auto* loop = node->as<CFor>();
   if (!loop || loop->position || !can_loop_unsorted(children[0], children[1])) return node;

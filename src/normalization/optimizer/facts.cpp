@@ -47,27 +47,19 @@ bool prints_or_reads_keys(const cexpr& node) {
   return is_found;
 }
 
-// The value is that of one of the alternatives.
-facts one_of(std::span<const facts> alternatives) {
-  facts result{.is_single = true};
-  for (const facts& each : alternatives) {
-    result.nodes = std::max(result.nodes, each.nodes);
-    result.is_single = result.is_single && each.is_single;
-    result.may_repeat = result.may_repeat || each.may_repeat;
-  }
-  return result;
-}
-
 // The value is made of items of the parts.
 facts drawn_from(std::span<const facts> parts) {
-  facts result = one_of(parts);
-  result.is_single = false;
+  facts result;
+  for (const facts& part : parts) {
+    result.nodes = std::max(result.nodes, part.nodes);
+    result.may_repeat = result.may_repeat || part.may_repeat;
+  }
   return result;
 }
 
 // Of looking into the nodes of the operands.
 effect first_use(std::span<const facts> operands) {
-  switch (one_of(operands).nodes) {
+  switch (drawn_from(operands).nodes) {
     case novelty::settled: return effect::none;
     case novelty::fresh: return effect::ordered;
     default: return effect::lasting;
@@ -77,17 +69,10 @@ effect first_use(std::span<const facts> operands) {
 facts constructed(std::span<const facts> content, effect least = effect::none) {
   // Fresh content is out of everyone's reach once it has been copied.
   const bool uses_shared = first_use(content) == effect::lasting;
-  return {uses_shared ? effect::lasting : least, novelty::fresh, true};
+  return {uses_shared ? effect::lasting : least, novelty::fresh};
 }
 
 facts looped(const facts& body) { return {.nodes = body.nodes, .may_repeat = true}; }
-
-// The facts also describe the operand, so that they still hold if the call is removed.
-facts sorted(std::span<const facts> operand) {
-  facts result = one_of(operand);
-  if (!result.is_single) result.acts = first_use(operand);
-  return result;
-}
 
 facts of_defined_call(std::span<const facts> arguments, const prolog_facts& prolog) {
   const effect acts = std::max(first_use(arguments), prolog.call_effect());
@@ -98,9 +83,8 @@ facts of_defined_call(std::span<const facts> arguments, const prolog_facts& prol
 facts of_builtin_call(const rqname& function, std::span<const facts> arguments) {
   if (looks_at_no_node(function)) return {};
   if (prints(function)) return {effect::lasting};
-  if (loads_document(function)) return {effect::ordered, novelty::settled, true};
+  if (loads_document(function)) return {effect::ordered};
   if (function.is(fn_uri, "copy")) return constructed(arguments, effect::ordered);
-  if (is_among(function, kvu_uri, {"distinct-docorder", "docorder"})) return sorted(arguments);
   facts result = drawn_from(arguments);
   result.acts = first_use(arguments);
   return result;
@@ -116,15 +100,33 @@ facts of_call(const CCall& call, std::span<const facts> arguments, const typing_
   return result;
 }
 
+bool reads_names(const std::optional<datatype>& tested) {
+  return tested && (std::holds_alternative<Node>(tested->kind) ||
+                    std::holds_alternative<ElementKind>(tested->kind));
+}
+
+bool has_name_reading_test(const cexpr& node) {
+  return match(
+      node.desc,
+      [](const CTypeswitch& choice) {
+        return std::any_of(choice.cases.begin(), choice.cases.end(),
+                           [](const auto& clause) { return reads_names(clause.test.type); });
+      },
+      [](const CLet& let) { return reads_names(let.type); },
+      [](const CFor& loop) { return reads_names(loop.type); },
+      [](const CSome& some) { return reads_names(some.type); },
+      [](const CEvery& every) { return reads_names(every.type); }, [](const auto&) { return false; });
+}
+
 }  // namespace
 
 facts as_variable(const facts& value) {
   const novelty nodes = value.nodes == novelty::settled ? novelty::settled : novelty::shared;
-  return {effect::none, nodes, value.is_single, value.may_repeat};
+  return {effect::none, nodes, value.may_repeat};
 }
 
 facts as_loop_variable(const facts& input) {
-  return {effect::none, as_variable(input).nodes, true};
+  return {effect::none, as_variable(input).nodes};
 }
 
 facts facts_of_step(const CStep& step, const facts& context_item) {
@@ -132,6 +134,11 @@ facts facts_of_step(const CStep& step, const facts& context_item) {
                              step.direction == axis::ancestor_or_self ||
                              step.direction == axis::descendant_or_self;
   return {first_use({&context_item, 1}), includes_self ? context_item.nodes : novelty::settled};
+}
+
+effect effect_of_type_test(const cexpr& node, const facts& tested) {
+  const effect use = first_use({&tested, 1});
+  return use != effect::none && has_name_reading_test(node) ? use : effect::none;
 }
 
 void prolog_facts::add_functions(std::span<const cfunction_def> functions) {
@@ -174,11 +181,11 @@ facts own_facts(const cexpr& node, std::span<const facts> children, const typing
   const auto with_computed_name = [&] { return constructed(children, effect::ordered); };
   return match(
       node.desc, [&](const CCall& call) { return of_call(call, children, typing, prolog); },
-      [&](const CLet&) { return one_of(children.subspan(1)); },
-      [&](const CIf&) { return one_of(children.subspan(1)); },
-      [&](const CTypeswitch&) { return one_of(children.subspan(1)); },
-      [&](const CTreat&) { return one_of(children); },
-      [&](const CUnordered&) { return one_of(children); },
+      [&](const CLet&) { return drawn_from(children.subspan(1)); },
+      [&](const CIf&) { return drawn_from(children.subspan(1)); },
+      [&](const CTypeswitch&) { return drawn_from(children.subspan(1)); },
+      [&](const CTreat&) { return drawn_from(children); },
+      [&](const CUnordered&) { return drawn_from(children); },
       [&](const CSequence&) { return drawn_from(children); },
       [&](const CTuple&) { return drawn_from(children); },
       [&](const CTupleField&) { return drawn_from(children); },
@@ -186,7 +193,7 @@ facts own_facts(const cexpr& node, std::span<const facts> children, const typing
       [&](const CFor&) { return looped(children[1]); },
       [&](const CForTuple&) { return looped(children[1]); },
       [&](const CKeyRef&) {
-        return facts{first_use(children), novelty::shared, true};
+        return facts{first_use(children), novelty::shared};
       },
       [&](const CComputedElement&) { return with_computed_name(); },
       [&](const CComputedAttribute&) { return with_computed_name(); },
@@ -194,7 +201,7 @@ facts own_facts(const cexpr& node, std::span<const facts> children, const typing
         const bool constructs = node.is<CElement>() || node.is<CAttribute>() ||
                                 node.is<CDocument>() || node.is<CText>() ||
                                 node.is<CTextLiteral>() || node.is<CComment>() || node.is<CPI>();
-        return constructs ? constructed(children) : facts{.is_single = true};
+        return constructs ? constructed(children) : facts{};
       });
 }
 

@@ -32,7 +32,6 @@ enum class novelty : std::uint8_t {
 struct facts {
   effect acts = effect::none;
   novelty nodes = novelty::settled;
-  bool is_single = false;       // at most one item
   bool may_repeat = false;      // a loop may have produced one node many times
   bool calls_function = false;  // one that the query defines, which sees its caller's variables
 };
@@ -44,6 +43,10 @@ facts as_loop_variable(const facts& input);
 inline constexpr facts unknown_variable{.nodes = novelty::shared, .may_repeat = true};
 
 facts facts_of_step(const CStep& step, const facts& context_item);
+
+// Of the test that a typeswitch or a declared type makes on the node's first child. A test for nodes
+// or elements reads their names, which is a use.
+effect effect_of_type_test(const cexpr& node, const facts& tested);
 
 // What the declarations of a query mean for the expressions that use them. The defined functions
 // are judged together, which needs no call graph and is rarely less precise.
@@ -69,7 +72,7 @@ class prolog_facts {
 };
 
 // What the node itself adds to the facts of its children, which are in the order of evaluation.
-// Variables and steps have their facts from the scope instead.
+// Its type test is not included. Variables and steps have their facts from the scope instead.
 facts own_facts(const cexpr& node, std::span<const facts> children, const typing_env& typing,
                 const prolog_facts& prolog);
 

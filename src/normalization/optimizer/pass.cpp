@@ -28,6 +28,7 @@ struct setting {
 struct findings {
   std::size_t first_facts;  // where theirs start on the stack of facts
   cexpr_ptr first_child = {};
+  effect type_test = effect::none;
   usage variable = {};
   usage position = {};
 };
@@ -89,7 +90,11 @@ class pass {
     if (scope.variable) found.variable = scopes_.close();
     scopes_.leave(scope.repeats, is_conditional);
 
-    if (is_first) found.first_child = result;
+    if (is_first) {
+      found.first_child = result;
+      found.type_test = effect_of_type_test(parent, facts_.back());
+      scopes_.record({found.type_test});
+    }
     return result;
   }
 
@@ -106,13 +111,14 @@ class pass {
     } else {
       scopes_.open(*scope.variable, as_variable(source));
     }
-    if (scope.position) scopes_.open(*scope.position, {.is_single = true});
+    if (scope.position) scopes_.open(*scope.position, {});
   }
 
   [[gnu::noinline]] cexpr_ptr finish(cexpr_ptr node, setting around, const findings& found) {
     const std::span<facts> children = std::span(facts_).subspan(found.first_facts);
     facts known = own_facts(*node, children, context_.typing, context_.prolog);
     scopes_.record(known);
+    known.acts = std::max(known.acts, found.type_test);
 
     const cexpr_ptr original = node;
     if (!around.is_frozen) {
@@ -130,7 +136,10 @@ class pass {
     }
     facts_.resize(found.first_facts);
     facts_.push_back(known);
-    return around.is_frozen ? node : apply_rule_generic(std::move(node), known);
+    if (around.is_frozen) return node;
+    return apply_rule_generic(
+        {context_.typing, known.acts != effect::lasting, found.type_test == effect::none},
+        std::move(node));
   }
 
   static cexpr_ptr for_position_optim(const cexpr_ptr& node, const usage& position) {
@@ -150,8 +159,7 @@ class pass {
     return false;
   }
 
-  cexpr_ptr apply_rule_generic(cexpr_ptr node, const facts& known) const {
-    const rule_context context{context_.typing, known.acts != effect::lasting};
+  cexpr_ptr apply_rule_generic(const rule_context& context, cexpr_ptr node) const {
     for (const optim_rule rule : context_.rules) {
       if (cexpr_ptr replacement = rule(context, *node)) node = std::move(replacement);
     }

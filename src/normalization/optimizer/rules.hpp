@@ -15,6 +15,8 @@ struct rule_context {
   const typing_env& typing;
   // False if some part of the node has an effect that must take place.
   bool may_drop_operands;
+  // False if the node's type test may be the first use of a constructed node.
+  bool may_drop_type_test;
 };
 
 // Returns what replaces the node, or null where the rule does not apply. Every rule makes the tree

@@ -35,10 +35,11 @@ bool can_drop(const rule_context& context, const cexpr_ptr& operand) {
   return context.may_drop_operands && !can_fail(*operand);
 }
 
-// The binder's declared type, if it has one, is sure to accept `value`.
-bool is_checked(const cexpr& binder, const std::optional<datatype>& declared,
+// Whether the binder's declared type, if it has one, is sure to accept `value` and do nothing else.
+bool is_checked(const rule_context& context, const cexpr& binder, const std::optional<datatype>& declared,
                 const cexpr_ptr& value) {
   if (!declared) return true;
+  if (!context.may_drop_type_test) return false;
   // Typing leaves no type, or none, where it has not been or where it has ignored an error.
   return binder.annotation && !binder.annotation->is<NoneModel>() && get_type_annotation(*value);
 }
@@ -72,7 +73,7 @@ cexpr_ptr unroll(const rule_context& context, const cexpr& node, const Loop& loo
     return can_drop(context, loop.input) ? rebuild(node, std::move(if_empty)) : nullptr;
   }
   if (!is_one_item(context, loop.input) || can_fail(*loop.input) ||
-      !is_checked(node, loop.type, loop.input)) {
+      !is_checked(context, node, loop.type, loop.input)) {
     return nullptr;
   }
   return rebuild(node, CLet{std::nullopt, loop.variable, loop.input, body});
@@ -147,7 +148,7 @@ cexpr_ptr truth_of_atomic(const cexpr& node, const cexpr_ptr& operand, atomic_ty
 cexpr_ptr typeswitch_optim(const rule_context& context, const cexpr& node) {
   const auto* choice = node.as<CTypeswitch>();
   const model_ptr type = choice ? get_type_annotation(*choice->operand) : nullptr;
-  if (!type) return nullptr;
+  if (!type || !context.may_drop_type_test) return nullptr;
   core_cases cases = choice->cases;
   remove_empty_clauses(context.typing.schemaenv(), type, cases);
   remove_never_evaluated_clauses(context.typing.schemaenv(), type, cases);
@@ -216,17 +217,17 @@ cexpr_ptr empty_type_optim(const rule_context& context, const cexpr& node) {
   return is_one_item(context, operands->front()) ? boolean_literal(node, false) : nullptr;
 }
 
-cexpr_ptr for_typedec_optim(const rule_context&, const cexpr& node) {
+cexpr_ptr for_typedec_optim(const rule_context& context, const cexpr& node) {
   const auto* loop = node.as<CFor>();
-  if (!loop || !loop->type || loop->position || !is_checked(node, loop->type, loop->input)) {
+  if (!loop || !loop->type || loop->position || !is_checked(context, node, loop->type, loop->input)) {
     return nullptr;
   }
   return rebuild(node, CFor{std::nullopt, loop->variable, std::nullopt, loop->input, loop->body});
 }
 
-cexpr_ptr let_typedec_optim(const rule_context&, const cexpr& node) {
+cexpr_ptr let_typedec_optim(const rule_context& context, const cexpr& node) {
   const auto* let = node.as<CLet>();
-  if (!let || !let->type || !is_checked(node, let->type, let->value)) return nullptr;
+  if (!let || !let->type || !is_checked(context, node, let->type, let->value)) return nullptr;
   return rebuild(node, CLet{std::nullopt, let->variable, let->value, let->body});
 }
 
