@@ -13,6 +13,7 @@ std::uint64_t subtrees_scanned = 0;
 prefix_declarations::prefix_declarations(place root, bool with_xsi_types)
     : subtree_(++subtrees_scanned) {
   written_names& names = written_names::table();
+  if (!with_xsi_types && !names.has_namespaces()) return;
   const tree& owner = root.owner;
   const node_index end = root.entry().subtree_end;
   for (node_index node = root.index; node < end; node = owner.next_alive(node + 1, end)) {

@@ -5,6 +5,19 @@
 namespace korvu {
 namespace {
 
+bool needs_declaration(const namespace_uri& uri) {
+  return !uri.text.empty() && !uri.is_wildcard && uri.text != namespaces::xml_uri;
+}
+
+// Moves `plain` up to the first symbol that needs a declaration, if there is one.
+template <typename Symbol>
+bool finds_namespace(std::uint32_t& plain) {
+  for (; plain < Symbol::count(); ++plain) {
+    if (needs_declaration(Symbol{plain}.name().uri)) return true;
+  }
+  return false;
+}
+
 // Empty for a name that is written without one.
 std::string prefix_of(const namespace_uri& uri) {
   return uri.text.empty() ? std::string() : namespaces::get_uri_prefix(uri).name;
@@ -31,9 +44,14 @@ written_names& written_names::table() {
 }
 
 written_namespace* written_names::of(const namespace_uri& uri) {
-  if (uri.text.empty() || uri.text == namespaces::xml_uri) return nullptr;
+  if (!needs_declaration(uri)) return nullptr;
   return &namespaces_.try_emplace(uri.text, written_namespace{uri.text, prefix_of(uri)})
               .first->second;
+}
+
+bool written_names::has_namespaces() {
+  return finds_namespace<relem_symbol>(plain_elements_) ||
+         finds_namespace<rattr_symbol>(plain_attributes_);
 }
 
 const written_element& written_names::add(relem_symbol name) {

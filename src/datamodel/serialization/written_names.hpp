@@ -50,6 +50,9 @@ class written_names {
   // Null for no namespace and for that of xml, which is always bound.
   written_namespace* of(const namespace_uri& uri);
 
+  // False while no element or attribute name of the run needs a declaration.
+  bool has_namespaces();
+
  private:
   const written_element& add(relem_symbol name);
   const written_attribute& add(rattr_symbol name);
@@ -57,6 +60,9 @@ class written_names {
   std::vector<std::unique_ptr<written_element>> elements_;  // by symbol
   std::vector<std::unique_ptr<written_attribute>> attributes_;
   string_map<written_namespace> namespaces_;
+  // The symbols below these need no declaration.
+  std::uint32_t plain_elements_ = 0;
+  std::uint32_t plain_attributes_ = 0;
 };
 
 // xsi:type

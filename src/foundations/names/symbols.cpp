@@ -91,6 +91,11 @@ bool resolved_symbol<Role>::exists(const rqname& name) {
 }
 
 template <name_role Role>
+std::uint32_t resolved_symbol<Role>::count() {
+  return resolved_pool<Role>().pool_size().counter;
+}
+
+template <name_role Role>
 const rqname& resolved_symbol<Role>::name() const {
   return resolved_pool<Role>().get_name(id);
 }

@@ -37,6 +37,8 @@ struct resolved_symbol {
   // Also offers `prefix` as the output prefix of the name's URI.
   static resolved_symbol intern(const namespace_prefix& prefix, const rqname& name);
   static bool exists(const rqname& name);
+  // The ids handed out so far are those below this.
+  static std::uint32_t count();
 
   const rqname& name() const;
   std::string string() const;  // "uri":local

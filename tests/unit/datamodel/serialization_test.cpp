@@ -1,0 +1,140 @@
+#include "datamodel/serialization.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "datamodel/node_values.hpp"
+#include "foundations/names/prefix_table.hpp"
+#include "support/failures.hpp"
+#include "support/nodes.hpp"
+
+namespace korvu::test {
+namespace {
+
+using namespace datamodel;
+using serialization = with_nodes;
+
+// Only the first default namespace of a run is written without a prefix, whichever test is first.
+const bool default_is_taken =
+    (namespaces::add_uri_prefix(namespace_uri("urn:default"), DefaultElementPrefix), true);
+
+std::string rewritten(std::string_view xml, const std::string& name) {
+  return written(find(load_text(xml), name));
+}
+
+TEST_F(serialization, indents_an_element_that_does_not_fit_its_line) {
+  conf::settings().xquery_whitespace_on = false;
+  const std::string words = repeated("word ", 12);
+  EXPECT_EQ(written(load_text("<a><b c='d'>x</b><e f='g' h='i'/>" + words + "<j/></a>")),
+            "<?xml version=\"1.0\"?>\n<a>\n  <b c=\"d\">x</b>\n  <e f=\"g\" h=\"i\"/>\n  " + words +
+                "\n  <j/>\n</a>");
+  EXPECT_EQ(written({number(1), attribute("n", text("v")), element("a", text("")), nsNode("p", {})}),
+            R"(1, <_ n="v">, <a></a>, <nsnode/>)");
+}
+
+TEST_F(serialization, separates_only_adjacent_values_in_the_compact_layout) {
+  EXPECT_EQ(written({number(1), number(2), element("a"), number(3), textNode("t")}), "1 2<a/>3t");
+}
+
+TEST_F(serialization, escapes_what_would_be_markup_and_keeps_references) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"a longer text with <tags>", "a longer text with &lt;tags>"},
+      {"R&D & &amp; &#38; &#x26; &name; &#; &#0; &", "R&amp;D &amp; &amp; &#38; &#x26; &name; "
+                                                     "&amp;#; &amp;#0; &amp;"},
+      {"]>]]]>\"'", "]>]]]&gt;\"'"},
+  };
+  for (const auto& [stored, escaped] : texts) {
+    EXPECT_EQ(written(textNode(stored)), escaped);
+    EXPECT_EQ(written(text(stored)), stored);
+  }
+  EXPECT_EQ(written(element("a", attribute("x", text("say \"<&\" &lt; ]]>")))),
+            R"(<a x="say &quot;&lt;&amp;&quot; &lt; ]]>"/>)");
+  EXPECT_EQ(written({textNode("]]"), textNode(">")}), "]]&gt;");
+}
+
+TEST_F(serialization, writes_a_typed_value_where_there_is_no_text) {
+  const node empty = element("n");
+  const std::vector values{number(1).get_atomic(), text("<").get_atomic()};
+  change_typed_value(empty, values);
+  EXPECT_EQ(written(empty), "<n>1 &lt;</n>");
+
+  conf::settings().xsitype_serialization_on = true;
+  EXPECT_EQ(written(empty), "<n>1 &lt;</n>");
+  EXPECT_EQ(written(element("n", number(5))),
+            "<n xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
+            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema-datatypes\" xsi:type=\"xsd:int\">5</n>");
+}
+
+TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
+  const std::string xml =
+      "<r xmlns:p='urn:p' xmlns:q='urn:q' xmlns:u='urn:unused'><a><p:b xml:lang='en'/><c q:x=''/>"
+      "</a><d xmlns='urn:default'><p:e><f/><g xmlns=''/></p:e></d></r>";
+  EXPECT_EQ(rewritten(xml, "a"),
+            R"(<a xmlns:p="urn:p" xmlns:q="urn:q"><p:b xml:lang="en"/><c q:x=""/></a>)");
+  EXPECT_EQ(rewritten(xml, "d"),
+            R"(<d xmlns="urn:default" xmlns:p="urn:p"><p:e><f/><g xmlns=""/></p:e></d>)");
+  EXPECT_EQ(rewritten(xml, "e"), R"(<p:e xmlns:p="urn:p"><f xmlns="urn:default"/><g/></p:e>)");
+  EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
+            R"(<a xmlns:ns2="urn:default" xmlns:ns1="urn:ns1" ns2:x="" ns1:x=""/>)");
+}
+
+TEST_F(serialization, wraps_all_but_one_element_or_document_when_asked_to) {
+  conf::settings().serialize_wf_on = true;
+  const std::string start = R"(<xq:result xmlns:xq="http://www.w3.org/2002/08/xquery")";
+  EXPECT_EQ(written(sequence()), start + "/>");
+  EXPECT_EQ(written(element("a")), "<a/>");
+  EXPECT_EQ(written({attribute("a", number(1)), number(2), text("<"), load_text("<e/>")}),
+            start + "\na=\"1\">2 &lt;<e/></xq:result>");
+  EXPECT_EQ(failure_of([] {
+              written({number(1), attribute("a", {})});
+            }),
+            "Type_Error: Attributes must precede atomic values in element content.");
+  EXPECT_EQ(serialize_value("v: ", number(1)), "v: 1\n");
+  EXPECT_EQ(serialize_in_result("r: ", item(element("a"))), "r: <a/>\n\n");
+}
+
+// What xmllint prints for the document, its complaints included.
+std::string xmllint(const std::string& options, const std::string& xml) {
+  const std::string file = testing::TempDir() + "round_trip_" + std::to_string(getpid());
+  std::ofstream(file) << xml;
+  std::FILE* const pipe = popen(("xmllint " + options + " '" + file + "' 2>&1").c_str(), "r");
+  std::string printed;
+  for (int c = std::fgetc(pipe); c != EOF; c = std::fgetc(pipe)) printed += static_cast<char>(c);
+  EXPECT_EQ(pclose(pipe), 0) << printed;
+  std::remove(file.c_str());
+  return printed;
+}
+
+TEST_F(serialization, keeps_the_content_of_a_document_for_another_parser) {
+  conf::settings().xml_whitespace_on = true;
+  const std::string sources[] = {
+      "<?xml version='1.0' encoding='UTF-8'?>\n<!-- head --><?style href='a.css'?>\n"
+      "<feed xmlns='urn:default' xmlns:m='urn:m' xml:lang='fr'>\n"
+      "  <m:title m:kind='say \"x\" &amp; &#x3C;'>Caf\xc3\xa9 &#233;&lt;&quot;</m:title>\n"
+      "  <code>a<![CDATA[ if (a < b && c[d[0]]]]><![CDATA[> 1) &amp; </x>]]>&gt;</code>\n"
+      "  <plain xmlns=''> <m:empty/> <!-- a < b --> </plain>\n</feed>\n",
+      "<?xml version='1.0' encoding='ISO-8859-1'?>\n"
+      "<r\xe9sum\xe9 \xe0='\xfc'>\xa9 d\xe9j\xe0<![CDATA[\xe7<]]></r\xe9sum\xe9>",
+  };
+  for (const std::string& source : sources) {
+    EXPECT_EQ(xmllint("--exc-c14n", written(load_text(source))), xmllint("--exc-c14n", source));
+  }
+}
+
+TEST_F(serialization, keeps_expanded_names_where_it_has_to_change_prefixes) {
+  const std::string source =
+      "<k:a xmlns:k='urn:one' xmlns:d='urn:default' d:x=''><k:b xmlns:k='urn:two' k:y=''/>"
+      "<c xmlns='urn:three'><d:e z=''/><f xmlns=''/></c></k:a>";
+  std::string names = "--xpath 'concat(\"\"";
+  for (int position = 1; position <= 8; ++position) {
+    const std::string nth = "((//*|//@*)[" + std::to_string(position) + "])";
+    names.append(", namespace-uri").append(nth).append(", \" \", local-name").append(nth);
+  }
+  names += ")'";
+  EXPECT_EQ(xmllint(names, written(load_text(source))), xmllint(names, source));
+}
+
+}  // namespace
+}  // namespace korvu::test

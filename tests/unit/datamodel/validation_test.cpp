@@ -1,0 +1,83 @@
+#include "datamodel/validation.hpp"
+
+#include "datamodel/node_values.hpp"
+#include "parsing/query/parseutil.hpp"
+#include "support/failures.hpp"
+#include "support/nodes.hpp"
+
+namespace korvu::test {
+namespace {
+
+using namespace datamodel;
+using validating = with_nodes;
+
+// The root is the element r with this content. The declarations may use the type "number".
+node validated(const std::string& content, std::string_view xml) {
+  const nsenv env =
+      nsenv::empty_nsenv().add_ns(namespace_prefix("xsd"), namespace_uri(namespaces::xsd_uri));
+  const query_module prolog = parseutil::parseStringFXQuery(
+      "define type number { xsd:integer } define element r { " + content + " }");
+  const schema types = create_schema(env, {}, uelem_symbol::intern({{}, "r"}), prolog.sort_decls);
+  return validation::validate_document(env, types, {}, parseutil::parseXMLString(xml))
+      .single()
+      .get_node();
+}
+
+atomic_value value_of(const item& typed) { return typed_value(typed.get_node()).single().get_atomic(); }
+
+TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
+  const node document = validated(
+      "attribute a { xsd:boolean }?, attribute b { xsd:QName }, attribute c { xsd:date }?,"
+      "element n { type number }+, element s { xsd:string }*, element e { () }",
+      "<!--k--><r b='v:x' c='2002-11-15' a='1' xmlns:v='urn:v'> <n>4<!--k-->2</n> <n>7</n>"
+      "<s> </s><s/><e></e> </r>");
+  const node root = find(document, "r");
+  EXPECT_EQ(written(root), R"(<r b="v:x" c="2002-11-15" a="1"><n>4<!--k-->2</n><n>7</n>)"
+                           "<s> </s><s></s><e/></r>");
+  const sequence attributes = step(root, axis::attribute);
+  EXPECT_EQ(value_of(attributes[0]).get<AtomicQName>().name().uri.text, "urn:v");
+  EXPECT_EQ(value_of(attributes[1]).type(), AtomicDate);
+  EXPECT_TRUE(value_of(attributes[2]).get<AtomicBoolean>());
+  EXPECT_EQ(value_of(find(root, "n")).get<AtomicInteger>(), integer(42));
+  EXPECT_EQ(step(document, axis::child).size(), 2);
+}
+
+TEST_F(validating, reports_what_does_not_fit) {
+  const std::string a = "element a { () }";
+  const std::string cases[][3] = {
+      {"()", "<x/>", "No matching type for element: x"},
+      {a + "?", "<r><a/><a/></r>", "No matching type for element: a"},
+      {a + " | element * { () }", "<r><a/></r>", "Non deterministic content model for element: a"},
+      {"()", "<r>\n</r>", "Non empty element: r matched against empty element model"},
+      {a, "<r/>", "Reached end of element content on non-empty type: element a {()}"},
+      {a, "<r>t</r>", "Text in a non-mixed content element of type: element a {()}"},
+      {"xsd:string", "<r><a/></r>", "Element in a value content element of type: xsd:string"},
+      {a + ", text", "<r>t<a/></r>", "No matching type for text node \"t\""},
+      {a + ", text", "<r xml:space='preserve'> <a/>t</r>", "No matching type for text node \" \""},
+      {"text | text", "<r>t</r>", "Non deterministic content model:text | text"},
+      {"attribute * { xsd:int }", "<r x='1' y='2'/>", "Duplicate attribute: *:*"},
+      {"attribute x { xsd:int }", "<r/>", "No matching attribute for required attribute: x"},
+      {"()", "<r x='1'/>", "Some unmatched attribute in attribute model"},
+      {"xsd:int*", "<r>1</r>", "Text: 1 does not match a simple content model: xsd:int*"},
+      {"type number", "<r> 1</r>", "Text: \" 1\" not an integer value"},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(failure_of([&] { validated(each[0], each[1]); }), "Validation_Error: " + each[2]);
+  }
+  EXPECT_EQ(failure_of([&] { validated(a + ", text", "<r> <a/>t</r>"); }), "no error");
+  EXPECT_EQ(failure_of([] {
+              validation::validate_document({}, schema(), {}, parseutil::parseXMLString("<r/>"));
+            }),
+            "Validation_Error: Cannot validate against a schema without a root");
+}
+
+TEST_F(validating, copes_with_very_deep_and_very_long_documents) {
+  const std::string deep = repeated("<r>", 100'000) + repeated("</r>", 100'000);
+  EXPECT_EQ(step(validated("element r?", deep), axis::descendant).size(), 100'000);
+  const std::string wide = "<r>" + repeated("<a/><b/>", 100'000) + "</r>";
+  const node document = validated("(element a { () }, element b { () }?)*", wide);
+  EXPECT_EQ(step(document, axis::descendant).size(), 200'001);
+}
+
+}  // namespace
+}  // namespace korvu::test
