@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "datamodel/attribute_names.hpp"
 #include "datamodel/subtree_walk.hpp"
 #include "foundations/error.hpp"
 
@@ -12,6 +13,12 @@ constexpr std::size_t size_limit = UINT32_MAX - 1;
 
 [[noreturn]] void throw_too_large() {
   throw error::query(error::Datamodel, "The constructed tree is too large");
+}
+
+// One for all builders, because none runs while another is among the attributes of an element.
+attribute_names& attached_names() {
+  static attribute_names names;
+  return names;
 }
 
 }  // namespace
@@ -55,11 +62,21 @@ void tree_builder::add_text(std::string_view text) {
   add_leaf(TextNode, 0, text);
 }
 
-void tree_builder::add_leaf(node_kind kind, std::uint32_t name, std::string_view text) {
-  if ((kind == AttributeNode || kind == NamespaceNode) && is_in_element()) {
-    node_index& first_child = nodes_.entries[open_].first_child;
-    if (first_child == size()) ++first_child;
+// The constructors check the attributes that they are given, but not those that a document in their
+// content contributes.
+void tree_builder::attach(node_kind kind, std::uint32_t name) {
+  node_index& first_child = nodes_.entries[open_].first_child;
+  if (first_child == size()) {
+    if (first_child++ == open_ + 1) attached_names().start_element();
+    if (kind == AttributeNode) attached_names().add({name});
+  } else if (kind == AttributeNode) {
+    throw error::query(error::Type_Error, bogus_finfo,
+                       "Attributes must precede nodes in element content.");
   }
+}
+
+void tree_builder::add_leaf(node_kind kind, std::uint32_t name, std::string_view text) {
+  if ((kind == AttributeNode || kind == NamespaceNode) && is_in_element()) attach(kind, name);
   tree_entry entry{kind, 0, name, open_};
   entry.text_start = append_text(text);
   entry.text_size = text.size();

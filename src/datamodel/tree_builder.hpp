@@ -19,6 +19,7 @@ class tree_builder {
   // In an element, an empty text is dropped and a text joins the one before it.
   void add_text(std::string_view text);
   // An attribute or a namespace node that precedes all children of an element is attached to it.
+  // An attribute that comes later, or that repeats a name, is an error.
   void add_leaf(node_kind kind, std::uint32_t name, std::string_view text);
   // A processing instruction or a namespace node.
   void add_named_leaf(node_kind kind, std::string_view name, std::string_view text);
@@ -38,6 +39,7 @@ class tree_builder {
 
  private:
   void open(node_kind kind, std::uint32_t name);
+  void attach(node_kind kind, std::uint32_t name);
   void append(const tree_entry& entry);
   std::uint32_t append_text(std::string_view text);
   bool is_in_element() const {

@@ -6,7 +6,8 @@ namespace korvu {
 namespace {
 
 bool needs_declaration(const namespace_uri& uri) {
-  return !uri.text.empty() && !uri.is_wildcard && uri.text != namespaces::xml_uri;
+  return !uri.text.empty() && !uri.is_wildcard && uri.text != namespaces::xml_uri &&
+         uri.text != namespaces::xmlns_uri;
 }
 
 // Moves `plain` up to the first symbol that needs a declaration, if there is one.

@@ -47,7 +47,7 @@ class written_names {
   const written_attribute& of(rattr_symbol name) {
     return name.id < attributes_.size() && attributes_[name.id] ? *attributes_[name.id] : add(name);
   }
-  // Null for no namespace and for that of xml, which is always bound.
+  // Null for no namespace and for those of xml and xmlns, which are always bound.
   written_namespace* of(const namespace_uri& uri);
 
   // False while no element or attribute name of the run needs a declaration.

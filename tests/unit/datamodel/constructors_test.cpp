@@ -78,6 +78,15 @@ TEST_F(constructors, refuse_misplaced_and_repeated_attributes) {
             "Type_Error: Attributes must precede atomic values in element content.");
   EXPECT_EQ(failure({x, attribute("y", {}), x}), "Datamodel: Duplicate attribute: x");
   EXPECT_EQ(failure({x, attribute("y", {})}), "no error");
+  const node hiding = docNode({}, sequence{x});
+  EXPECT_EQ(failure_of([&] {
+              written(element("a", {x, hiding}));
+            }),
+            "Datamodel: Duplicate attribute: x");
+  EXPECT_EQ(failure_of([&] {
+              written(element("a", {text("t"), hiding}));
+            }),
+            "Type_Error: Attributes must precede nodes in element content.");
   EXPECT_EQ(failure_of([] { docNode({}, sequence{text("a")}); }),
             "Wrong_Args: Document node cannot contain values");
 }
@@ -104,8 +113,7 @@ TEST_F(constructors, take_their_place_in_document_order_when_first_used) {
   written(second);
   sequence all{find(first, "x"), first, second, loaded, third, first};
   sort_distinct_in_document_order(all);
-  EXPECT_EQ(written(all),
-            "<third/><?xml version=\"1.0\"?>\n<a/><second/><first><x/></first><x/>");
+  EXPECT_EQ(written(all), "<third/><?xml version=\"1.0\"?>\n<a/><second/><first><x/></first><x/>");
 }
 
 TEST(nodeid, an_xml_id_names_one_node_of_each_document) {
