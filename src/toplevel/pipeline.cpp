@@ -53,6 +53,11 @@ void loop_step_cexpr(const query_env& env, cexpr_ptr expression) {
   print_surface_form(sections.surface, print::print_expr_body, expression->origin, "expression");
   sections.normalized.print(with(print::print_core_expr, expression));
   sections.typed.print(with(print::print_core_expr, expression));
+  if (now.optimization_on) {
+    expression = wrap_monitor({phase_kind::optimization},
+                              [&] { return env.rewriter.main_simplify(env.types, expression); });
+    sections.optimized.print(with(print::print_core_expr, expression));
+  }
   if (now.evaluation_on) {
     const sequence result = wrap_monitor({phase_kind::evaluation}, [&] {
       return xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, expression);
@@ -67,12 +72,17 @@ void print_core_update(formatter& out, const cupdate& update) {
   out.print("%a@.", with(print::print_cupdate, update));
 }
 
-void loop_step_cupdate(const query_env& env, const cupdate& update) {
+void loop_step_cupdate(const query_env& env, cupdate update) {
   const conf::global_settings& now = conf::settings();
   const statement_sections& sections = update_sections;
   print_surface_form(sections.surface, print::print_update_body, update.origin, "update");
   sections.normalized.print(with(print_core_update, update));
   sections.typed.print(with(print_core_update, update));
+  if (now.optimization_on) {
+    update = wrap_monitor({phase_kind::optimization},
+                          [&] { return optimizer::main_update_simplify(update); });
+    sections.optimized.print(with(print_core_update, update));
+  }
   if (now.evaluation_on) {
     wrap_monitor({phase_kind::evaluation},
                  [&] { xaeval::eval_cupdate(env.types, env.bindings, env.namespaces, update); });

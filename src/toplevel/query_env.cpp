@@ -4,6 +4,7 @@
 
 #include "evaluation/builtins/registry.hpp"
 #include "evaluation/xaeval.hpp"
+#include "foundations/conf.hpp"
 
 namespace korvu::toputils {
 
@@ -25,7 +26,12 @@ query_env init_query_env(const schema& types, const nsenv& namespaces, const cor
                          std::span<const external_variable> externals) {
   query_env env{init_function_signatures(types, module), eenv::generate_eenv(module), namespaces};
   add_global_variables(env, externals);
-  env.bindings = xaeval::eval_toplevel(env.types, std::move(env.bindings), namespaces, module);
+  core_module prolog = module;
+  if (conf::settings().optimization_on) {
+    prolog = env.rewriter.main_toplevel_simplify(env.types, std::move(prolog));
+    env.bindings = env.bindings.extended_with(prolog);
+  }
+  env.bindings = xaeval::eval_toplevel(env.types, std::move(env.bindings), namespaces, prolog);
   return env;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "evaluation/eenv.hpp"
+#include "normalization/optimizer/optimizer.hpp"
 #include "types/typing/typing_env.hpp"
 
 namespace korvu {
@@ -12,6 +13,7 @@ struct query_env {
   typing_env types;
   eenv bindings;
   nsenv namespaces;
+  optimizer rewriter = {};  // has seen the prolog, if that was optimised
 };
 
 // A variable whose value comes from outside the query.
