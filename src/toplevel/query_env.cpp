@@ -7,6 +7,21 @@
 #include "foundations/conf.hpp"
 
 namespace korvu::toputils {
+namespace {
+
+typing_env with_types(typing_env env, std::span<const external_variable> externals) {
+  for (const external_variable& variable : externals) {
+    env = env.addvar(variable.name, fmkmodel(TypeRefModel{sym::xs_AnyType}));
+  }
+  return env;
+}
+
+eenv with_values(eenv env, std::span<const external_variable> externals) {
+  for (const auto& [name, value] : externals) env.addevar(name, value);
+  return env;
+}
+
+}  // namespace
 
 typing_env init_function_signatures(const schema& types, const core_module& module) {
   typing_env env = typing_env::generate_tenv(types, module);
@@ -24,22 +39,18 @@ typing_env init_function_signatures(const schema& types, const core_module& modu
 
 query_env init_query_env(const schema& types, const nsenv& namespaces, const core_module& module,
                          std::span<const external_variable> externals) {
-  query_env env{init_function_signatures(types, module), eenv::generate_eenv(module), namespaces};
-  add_global_variables(env, externals);
-  core_module prolog = module;
-  if (conf::settings().optimization_on) {
-    prolog = env.rewriter.main_toplevel_simplify(env.types, std::move(prolog));
-    env.bindings = env.bindings.extended_with(prolog);
-  }
-  env.bindings = xaeval::eval_toplevel(env.types, std::move(env.bindings), namespaces, prolog);
-  return env;
+  const typing_env typing = with_types(init_function_signatures(types, module), externals);
+  optimizer rewriter;
+  const core_module prolog =
+      conf::settings().optimization_on ? rewriter.main_toplevel_simplify(typing, module) : module;
+  eenv bindings = with_values(eenv::generate_eenv(prolog), externals);
+  bindings = xaeval::eval_toplevel(typing, std::move(bindings), namespaces, prolog);
+  return {typing, std::move(bindings), namespaces, std::move(rewriter)};
 }
 
 void add_global_variables(query_env& env, std::span<const external_variable> externals) {
-  for (const auto& [name, value] : externals) {
-    env.types = env.types.addvar(name, fmkmodel(TypeRefModel{sym::xs_AnyType}));
-    env.bindings.addevar(name, value);
-  }
+  env.types = with_types(env.types, externals);
+  env.bindings = with_values(std::move(env.bindings), externals);
 }
 
 }  // namespace korvu::toputils
