@@ -1,6 +1,7 @@
 // Type expressions: regular expressions over nodes and atomic values, and their declarations.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -55,6 +56,8 @@ using model_desc =
 
 struct model : tree_node<model_desc> {
   using tree_node::tree_node;
+
+  mutable std::size_t structure_hash = 0;  // 0 until it is first asked for
 };
 
 model_ptr fmkmodel(model_desc desc, const finfo& loc = bogus_finfo);

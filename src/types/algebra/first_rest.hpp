@@ -2,11 +2,11 @@
 // them the model of what may follow. Entries come in the order of the model, duplicates included.
 #pragma once
 
-#include <span>
 #include <vector>
 
-#include "foundations/names/unit_symbol.hpp"
+#include "types/algebra/label_index.hpp"
 #include "types/schema/compilation.hpp"
+#include "types/schema/type_walk.hpp"
 
 namespace korvu {
 
@@ -35,12 +35,16 @@ bool empty_or_attribute(const schema& types, const model_ptr& type);
 // The compiled model with every group that is not a unit replaced by its definition.
 model_ptr model_normalize(const compiled_schema& types, const model_ptr& type);
 
-std::vector<first_rest_pair> first_rest(const compiled_schema& types, const model_ptr& type);
-// Whether some item fits the labels of two entries.
-bool check_dup(std::span<const first_rest_pair> entries);
-// Throws Non_Deterministic_Regexp when check_dup holds for the entries.
-std::vector<first_rest_pair> first_rest_deterministic(const compiled_schema& types,
-                                                      const model_ptr& type);
+// The walk is over a compiled schema; a series of calls shares its budget.
+std::vector<first_rest_pair> first_rest(type_walk& walk, const model_ptr& type);
+
+// Entries of which no label covers another, so that the next item decides between them.
+struct deterministic_entries {
+  std::vector<first_rest_pair> entries;
+  label_index labels;
+};
+// Throws Non_Deterministic_Regexp when two labels overlap.
+deterministic_entries first_rest_deterministic(type_walk& walk, const model_ptr& type);
 
 std::vector<first_rest_entry> first_rest_with_model(const schema& types, const model_ptr& type);
 // Passes over attributes as if they were ().

@@ -3,6 +3,7 @@
 // Whatever follows type references throws Wrong_Args for a group that has no finite expansion.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -32,7 +33,9 @@ void check_unit_type(const schema& types, rgroup_symbol group);
 elem_symbol get_element_tag(const schema& types, rgroup_symbol group);
 attr_symbol get_attribute_tag(const schema& types, rgroup_symbol group);
 
-// The label of a unit type or a tuple type; Not_A_Unit_Type for anything else.
+// The label of a unit type with a resolved name, or of a tuple type. For anything else the first
+// gives nothing and the others throw Not_A_Unit_Type.
+std::optional<unit_symbol> find_unit_tag(const model_ptr& type);
 unit_symbol get_unit_tag_from_model(const model_ptr& unit);
 unit_symbol get_unit_tag(const schema& types, rgroup_symbol group);
 // These resolve the unit's name if need be, and refuse a tuple type.
@@ -42,6 +45,8 @@ unit_symbol get_unit_tag_unresolved(const schema& types, const nsenv& env, rgrou
 // The name and the content of a local declaration, or of the global one referred to.
 std::pair<rattr_symbol, typed_model> access_attribute(const schema& types, const model_ptr& unit);
 std::pair<relem_symbol, typed_model> access_element(const schema& types, const model_ptr& unit);
+// The content of an element, an attribute or a document; null for any other unit.
+typed_model declared_content(const schema& types, const model_ptr& unit);
 
 // The right-nested choice of the members other than none. The first always ends in "| none".
 model_ptr union_types(std::span<const model_ptr> members);

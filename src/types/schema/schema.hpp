@@ -75,7 +75,7 @@ class schema {
   layer& writable();
   model_ptr resolve_model(const nsenv& env, const model_ptr& type);
   template <name_role Role>
-  resolved_symbol<Role> mention(resolved_symbol<Role> used);
+  void mention(symbol<Role> used);
   template <name_role Role>
   bool is_unique(resolved_symbol<Role> global) const;
   template <name_role Role>
@@ -95,6 +95,9 @@ void create_schema_with_env(const nsenv& env, schema& types, std::optional<std::
 rgroup_symbol dereferenceable(group_symbol name);
 relem_symbol dereferenceable(elem_symbol name);
 rattr_symbol dereferenceable(attr_symbol name);
+
+// Throws Unknown_Error if `type` is a reference to something that the schema does not declare.
+void check_reference(const schema& types, const model_ptr& type);
 
 // The failure of a group that reaches itself without passing through a node.
 [[nodiscard]] error::query cyclic_group(rgroup_symbol group);

@@ -1,0 +1,31 @@
+// Finds, in a list of labels, those that cover a given one, without trying them all.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "foundations/function_ref.hpp"
+#include "foundations/names/unit_symbol.hpp"
+
+namespace korvu {
+
+class label_index {
+ public:
+  // An absent label stands for a type that is no unit: it may cover, or be covered by, anything.
+  explicit label_index(std::vector<std::optional<unit_symbol>> labels);
+
+  // Offers the places of the labels that cover `label` until `accept` takes one. Among equal
+  // labels the later places come first.
+  bool any_covering(std::optional<unit_symbol> label, function_ref<bool(std::size_t)> accept) const;
+  std::optional<std::size_t> first_covering(unit_symbol label) const;
+  // Whether one of the labels covers another.
+  bool has_overlap() const;
+
+ private:
+  std::vector<std::optional<unit_symbol>> labels_;
+  std::vector<std::size_t> exact_;  // the places of the labels without a wildcard, by label
+  std::vector<std::size_t> patterns_;
+};
+
+}  // namespace korvu

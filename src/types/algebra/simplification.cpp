@@ -1,0 +1,257 @@
+// A pass rewrites each node once and reports whether it did; unions are flattened, and each of
+// their alternatives is brought to its own fix point before the redundant ones are dropped.
+//
+// A reference that stands as an alternative is replaced by its definition, unless that definition
+// holds the same alternative again inside an element or an attribute: replacing it would never end.
+#include "types/algebra/simplification.hpp"
+
+#include <set>
+#include <unordered_map>
+
+#include "foundations/conf.hpp"
+#include "foundations/overloaded.hpp"
+#include "foundations/syntax/print_types.hpp"
+#include "types/algebra/label_index.hpp"
+#include "types/algebra/schemautil.hpp"
+#include "types/algebra/subtyping.hpp"
+#include "types/schema/model_structure.hpp"
+
+namespace korvu::simplification {
+namespace {
+
+using schemautil::is_empty_choice_type;
+using schemautil::is_empty_seq_type;
+
+// One subtype question costs about as much as this many steps of a pass.
+constexpr std::size_t question_cost = 100;
+
+void trace(std::string_view header, std::span<const model_ptr> alternatives) {
+  if (!conf::settings().debug_on) return;
+  formatter& out = *formatter::standard_output();
+  out.text(header);
+  for (const model_ptr& each : alternatives) out.print("@?%a", with(print::print_model, each));
+}
+
+std::optional<rgroup_symbol> resolved_reference(const model_ptr& type) {
+  const auto* reference = type->as<TypeRefModel>();
+  if (!reference || !reference->name.is_resolved()) return std::nullopt;
+  return reference->name.resolved();
+}
+
+// Looks for a group among the alternatives that simplifying its own definition would meet.
+class recursion_search {
+ public:
+  recursion_search(const schema& types, work_budget& budget, rgroup_symbol group)
+      : types_(types), budget_(budget), group_(group) {}
+
+  // Throws Wrong_Args if the group is met outside of any node.
+  bool meets_itself() {
+    search(types_.dereference_rgroup(group_), true, false);
+    return found_;
+  }
+
+ private:
+  void search(const model_ptr& type, bool is_alternative, bool in_node) {
+    budget_.spend();
+    if (const auto group = resolved_reference(type); group && is_alternative) {
+      if (*group == group_ && !in_node) throw cyclic_group(group_);
+      found_ |= *group == group_;
+      if (*group != group_ && searched_.emplace(*group, in_node).second) {
+        budget_.spend(work_budget::node_cost);
+        search(types_.dereference_rgroup(*group), true, in_node);
+      }
+    } else if (!type->is<DocumentModel>()) {
+      const model_parts parts = parts_of(type);
+      for (const model_ptr* part : {parts.first, parts.second}) {
+        if (part) search(*part, type->is<ChoiceModel>(), in_node || !is_composite(type));
+      }
+    }
+  }
+
+  const schema& types_;
+  work_budget& budget_;
+  rgroup_symbol group_;
+  std::set<std::pair<rgroup_symbol, bool>> searched_;
+  bool found_ = false;
+};
+
+class simplifier {
+ public:
+  explicit simplifier(const schema& types) : types_(types) {}
+
+  model_ptr fix_point(model_ptr type) {
+    for (bool changed = true; changed;) std::tie(type, changed) = one_pass(type);
+    return type;
+  }
+
+  std::pair<model_ptr, bool> one_pass(const model_ptr& type) {
+    const bool outer = std::exchange(changed_, false);
+    model_ptr result = pass(type);
+    return {std::move(result), std::exchange(changed_, outer)};
+  }
+
+  model_ptr rebuild_union(const model_ptr& type) {
+    std::vector<model_ptr> alternatives;
+    flatten(type, alternatives);
+    trace("\nAfter deunion: \n", alternatives);
+    for (model_ptr& each : alternatives) each = fix_point(each);
+    trace("\nAfter simplify_ty: \n", alternatives);
+    std::erase_if(alternatives, is_empty_choice_type);
+    trace("\nAfter filter TNone: \n", alternatives);
+    alternatives = without_covered(alternatives);
+    trace("\nAfter elim_subtype_duplicates: \n", alternatives);
+    model_ptr rebuilt = schemautil::weakunion_types(alternatives);
+    trace("\nAfter weakunion: \n", {&rebuilt, 1});
+    return rebuilt;
+  }
+
+  void flatten(const model_ptr& type, std::vector<model_ptr>& out) {
+    budget_.spend(work_budget::node_cost);
+    if (const auto* choice = type->as<ChoiceModel>()) {
+      flatten(choice->left, out);
+      flatten(choice->right, out);
+    } else if (const auto group = resolved_reference(type); group && !is_recursive(*group)) {
+      flatten(types_.dereference_rgroup(*group), out);
+    } else {
+      out.push_back(type);
+    }
+  }
+
+  std::vector<model_ptr> without_covered(std::span<const model_ptr> alternatives) {
+    // One unit is a subtype of another only if their labels fit, so most pairs need no test.
+    std::vector<std::optional<unit_symbol>> labels;
+    labels.reserve(alternatives.size());
+    for (const model_ptr& each : alternatives) labels.push_back(schemautil::find_unit_tag(each));
+    const label_index index(labels);
+
+    std::vector<bool> dropped(alternatives.size());
+    std::vector<model_ptr> kept;
+    for (std::size_t place = 0; place < alternatives.size(); ++place) {
+      const auto later = alternatives.subspan(place + 1);
+      if (!later.empty()) trace("in elim_subtype : non-empty list", later);
+      const auto is_covered_by = [&](std::size_t other) {
+        budget_.spend();
+        return other != place && !dropped[other] &&
+               is_subtype(alternatives[place], alternatives[other]);
+      };
+      dropped[place] = index.any_covering(labels[place], is_covered_by);
+      if (!dropped[place]) kept.push_back(alternatives[place]);
+    }
+    return kept;
+  }
+
+ private:
+  model_ptr pass(const model_ptr& type) {
+    budget_.spend();
+    return match(
+        type->desc, [&](const Occurrence& bound) { return pass_occurrence(type, bound); },
+        [&](const SequenceModel& pair) { return pass_sequence(type, pair); },
+        [&](const ChoiceModel&) { return pass_choice(type); },
+        [&](const DocumentModel&) { return type; },
+        [](const InterleaveModel&) -> model_ptr {
+          throw error::query(error::Prototype_Error, "Ampersand not supported");
+        },
+        [&](const auto&) { return pass_parts(type); });
+  }
+
+  model_ptr pass_parts(const model_ptr& type) {
+    if (parts_of(type).first) budget_.spend(work_budget::transition_cost);
+    return map_parts(type, [this](const model_ptr& part) { return pass(part); });
+  }
+
+  model_ptr pass_occurrence(const model_ptr& type, const Occurrence& bound) {
+    const model_ptr& body = bound.body;
+    if (bound.min == 1 && bound.max == 1) return changed(pass(body));
+    if (is_empty_seq_type(body)) return changed(body);
+    if (const auto* inner = body->as<Occurrence>()) {
+      const occurrence_bound max = occurrence::mult(bound.max, inner->max);
+      if (bound.min == 0) return bounded(inner->body, {0, max});
+      return bounded(pass(inner->body), {occurrence::mult(bound.min, inner->min), max});
+    }
+    if (const auto* choice = body->as<ChoiceModel>(); choice && bound.min == 0) {
+      if (is_empty_seq_type(choice->left)) return bounded(pass(choice->right), {0, bound.max});
+      if (is_empty_seq_type(choice->right)) return bounded(pass(choice->left), {0, bound.max});
+    }
+    return pass_parts(type);
+  }
+
+  model_ptr pass_sequence(const model_ptr& type, const SequenceModel& pair) {
+    if (is_empty_seq_type(pair.left)) return changed(pass(pair.right));
+    if (is_empty_choice_type(pair.left)) return changed(pair.left);
+    if (const auto* inner = pair.left->as<SequenceModel>()) {
+      budget_.spend(work_budget::node_cost);
+      model_ptr first = pass(inner->left);
+      model_ptr rest = fmkmodel(SequenceModel{pass(inner->right), pass(pair.right)}, type->loc);
+      return changed(fmkmodel(SequenceModel{std::move(first), std::move(rest)}, type->loc));
+    }
+    if (is_empty_seq_type(pair.right)) return changed(pass(pair.left));
+    if (is_empty_choice_type(pair.right)) return changed(pair.right);
+    return pass_parts(type);
+  }
+
+  model_ptr pass_choice(const model_ptr& type) {
+    model_ptr rebuilt = rebuild_union(type);
+    const auto* choice = rebuilt->as<ChoiceModel>();
+    if (!choice) return changed(std::move(rebuilt));
+    if (is_empty_seq_type(choice->left)) return bounded(choice->right, occurrence::optional);
+    if (is_empty_seq_type(choice->right)) return bounded(choice->left, occurrence::optional);
+    return rebuilt;
+  }
+
+  model_ptr changed(model_ptr result) {
+    changed_ = true;
+    return result;
+  }
+
+  model_ptr bounded(const model_ptr& body, occurrence_range range) {
+    return changed(fmkmodel(Occurrence{body, range.min, range.max}, body->loc));
+  }
+
+  bool is_recursive(rgroup_symbol group) {
+    const auto known = recursive_.find(group);
+    if (known != recursive_.end()) return known->second;
+    return recursive_[group] = recursion_search(types_, budget_, group).meets_itself();
+  }
+
+  // An alternative that is not deterministic is still a valid one; it just covers nothing.
+  bool is_subtype(const model_ptr& small, const model_ptr& big) {
+    budget_.spend(question_cost);
+    try {
+      return subsumption::isSubtype(types_, small, big);
+    } catch (const error::query&) {
+      return false;
+    }
+  }
+
+  const schema& types_;
+  work_budget budget_;
+  bool changed_ = false;  // in the pass under way
+  std::unordered_map<rgroup_symbol, bool> recursive_;
+};
+
+}  // namespace
+
+model_ptr rec_simplify_ty(const schema& types, const model_ptr& type) {
+  return simplifier(types).fix_point(type);
+}
+
+std::pair<model_ptr, bool> simplify_one_ty(const schema& types, const model_ptr& type) {
+  return simplifier(types).one_pass(type);
+}
+
+model_ptr simplify_union(const schema& types, const model_ptr& type) {
+  return simplifier(types).rebuild_union(type);
+}
+
+std::vector<model_ptr> deunion_types(const schema& types, const model_ptr& type) {
+  std::vector<model_ptr> alternatives;
+  simplifier(types).flatten(type, alternatives);
+  return alternatives;
+}
+
+std::vector<model_ptr> elim_subtype_duplicates(const schema& types,
+                                               std::span<const model_ptr> alternatives) {
+  return simplifier(types).without_covered(alternatives);
+}
+
+}  // namespace korvu::simplification
