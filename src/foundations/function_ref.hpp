@@ -18,9 +18,9 @@ class function_ref<Result(Parameters...)> {
                                    !std::same_as<std::remove_cvref_t<Function>, function_ref> &&
                                    std::is_invocable_r_v<Result, Function&, Parameters...>>>
   function_ref(Function&& function)
-      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(function)))),
+      : object_(const_cast<void*>(reinterpret_cast<const void*>(std::addressof(function)))),
         call_([](void* object, Parameters... arguments) -> Result {
-          return (*static_cast<std::remove_reference_t<Function>*>(object))(
+          return (*reinterpret_cast<std::remove_reference_t<Function>*>(object))(
               std::forward<Parameters>(arguments)...);
         }) {}
 

@@ -6,6 +6,7 @@
 #include "types/algebra/simplification.hpp"
 
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 #include "foundations/conf.hpp"
@@ -14,6 +15,7 @@
 #include "types/algebra/label_index.hpp"
 #include "types/algebra/schemautil.hpp"
 #include "types/algebra/subtyping.hpp"
+#include "types/automata/work_budget.hpp"
 #include "types/schema/model_structure.hpp"
 
 namespace korvu::simplification {

@@ -32,14 +32,13 @@ struct schema::layer : ref_counted {
     ++total_declarations;
   }
 
-  // Appends this layer's declarations of one kind and those below, newest first.
+  // Appends the declarations of one kind, those of the layers below first.
   template <typename Declaration, name_role Role>
-  void dump_backwards(std::vector<sort_decl>& out) {
-    for (layer* each = this; each; each = each->below.get()) {
-      const auto& entries = each->of(Role).in_order;
-      for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        out.push_back({Declaration{resolved_symbol<Role>{entry->first}, entry->second}, {}});
-      }
+  void dump(std::vector<sort_decl>& out) {
+    check_stack();
+    if (below) below->dump<Declaration, Role>(out);
+    for (const auto& [id, type] : of(Role).in_order) {
+      out.emplace_back().desc.emplace<Declaration>(Declaration{resolved_symbol<Role>{id}, type});
     }
   }
 
@@ -203,10 +202,9 @@ bool schema::is_unique_global_attribute(rattr_symbol attribute) const {
 std::vector<sort_decl> schema::dump_schema() const {
   std::vector<sort_decl> declarations;
   declarations.reserve(top_->total_declarations);
-  top_->dump_backwards<DefineType, name_role::group>(declarations);
-  top_->dump_backwards<DefineElement, name_role::element>(declarations);
-  top_->dump_backwards<DefineAttribute, name_role::attribute>(declarations);
-  std::reverse(declarations.begin(), declarations.end());
+  top_->dump<DefineAttribute, name_role::attribute>(declarations);
+  top_->dump<DefineElement, name_role::element>(declarations);
+  top_->dump<DefineType, name_role::group>(declarations);
   return declarations;
 }
 
