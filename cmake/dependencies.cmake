@@ -1,9 +1,11 @@
+# The libraries that Korvu links to. The installed package reads this file too.
 find_package(fmt REQUIRED)
-find_package(BISON 3.8 REQUIRED)
-find_program(RE2C re2c REQUIRED)
 
 # Defines the imported `target` for a C library that ships no CMake package.
 function(korvu_find_c_library target library header)
+  if(TARGET ${target})
+    return()
+  endif()
   find_library(${library}_LIBRARY ${library} REQUIRED)
   find_path(${library}_INCLUDE_DIR ${header} REQUIRED)
   add_library(${target} UNKNOWN IMPORTED)

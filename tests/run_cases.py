@@ -16,6 +16,9 @@ A case file is a list of cases, each run in a fresh folder:
     --- output out.xml           what is expected in a file that the run writes
 
 Texts are compared exactly, but for blank lines at the end. A line "..." matches any lines.
+
+No switch may change an answer, so a case that only evaluates, and succeeds, is run again under
+each combination of switches that accepts it.
 """
 
 import dataclasses
@@ -30,6 +33,11 @@ import tempfile
 
 TIMEOUT_SECONDS = 120
 HEADING = re.compile(r"(===|--- (?:args|file|stdout|stderr|status|output))(?: +(.*))?")
+
+STAGE_OPTION = re.compile(
+    r"--?(print|pretty|output|normalize|static|optim|dynamic|projection|debug|verbose|monitor|version|help)")
+SWITCHES = [["-optim", "off"], ["-static", "on"], ["-static", "on", "-optim", "off"],
+            ["-projection", "on"], ["-optimized-projection", "on"]]
 
 
 @dataclasses.dataclass
@@ -116,15 +124,39 @@ def write_files(folder, files):
         (folder / name).write_bytes(text.encode(errors="surrogateescape"))
 
 
+def run_tool(binary, folder, args):
+    environment = {name: value for name, value in os.environ.items() if name != "KORVULIB"}
+    return subprocess.run(["korvu", *args], executable=binary, cwd=folder, env=environment,
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_SECONDS)
+
+
+def is_refused(binary, folder, switches, args, failed_run):
+    """Whether the switches have the right to make this run fail."""
+    if failed_run.returncode != 1:
+        return False
+    if "off" in switches:  # the optimiser may have dropped what fails
+        return True
+    if "-static" in switches:
+        return run_tool(binary, folder, [*switches, "-dynamic", "off", *args]).returncode == 1
+    return failed_run.stderr.startswith(b"Prototype_Error")
+
+
+def disagreements(case, binary, folder):
+    if case.stderr or case.status or any(map(STAGE_OPTION.match, case.args)):
+        return []
+    complaints = []
+    for switches in SWITCHES:
+        run = run_tool(binary, folder, [*switches, *case.args])
+        if run.returncode == 0:
+            complaints += differences(f"stdout under {' '.join(switches)}", case.stdout, run.stdout)
+        elif not is_refused(binary, folder, switches, case.args, run):
+            complaints += [f"fails under {' '.join(switches)}:", *lines_of(run.stderr)]
+    return complaints
+
+
 def complaints_about(case, binary, folder):
     write_files(folder, case.files)
-    environment = {name: value for name, value in os.environ.items() if name != "KORVULIB"}
-    try:
-        run = subprocess.run(["korvu", *case.args], executable=binary, cwd=folder, env=environment,
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=TIMEOUT_SECONDS)
-    except subprocess.TimeoutExpired:
-        return [f"still running after {TIMEOUT_SECONDS} seconds"]
-
+    run = run_tool(binary, folder, case.args)
     complaints = differences("stdout", case.stdout, run.stdout)
     complaints += differences("stderr", case.stderr, run.stderr)
     status = int(bool(case.stderr)) if case.status is None else case.status
@@ -135,7 +167,7 @@ def complaints_about(case, binary, folder):
             complaints += differences(name, expected, (folder / name).read_bytes())
         else:
             complaints.append(f"{name} was not written")
-    return complaints
+    return complaints or disagreements(case, binary, folder)
 
 
 def main():
@@ -147,7 +179,10 @@ def main():
     for path in map(pathlib.Path, sys.argv[2:]):
         for case in read_cases(path):
             with tempfile.TemporaryDirectory() as folder:
-                complaints = complaints_about(case, binary, pathlib.Path(folder))
+                try:
+                    complaints = complaints_about(case, binary, pathlib.Path(folder))
+                except subprocess.TimeoutExpired as overrun:
+                    complaints = [str(overrun)]
             total += 1
             if complaints:
                 failed += 1

@@ -7,11 +7,13 @@
 #include "foundations/overloaded.hpp"
 #include "foundations/syntax/print_core.hpp"
 #include "foundations/syntax/print_surface.hpp"
+#include "foundations/syntax/print_types.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "toplevel/loading.hpp"
 #include "toplevel/pipeline_settings.hpp"
 #include "toplevel/query_env.hpp"
 #include "toplevel/sections.hpp"
+#include "types/typing/typing.hpp"
 
 namespace korvu::toputils {
 namespace {
@@ -52,6 +54,11 @@ void loop_step_cexpr(const query_env& env, cexpr_ptr expression) {
   const statement_sections& sections = expression_sections;
   print_surface_form(sections.surface, print::print_expr_body, expression->origin, "expression");
   sections.normalized.print(with(print::print_core_expr, expression));
+  if (now.static_typing_on) {
+    const model_ptr type = wrap_monitor(
+        {phase_kind::typing}, [&] { return typing::eval_type_cexpr(env.types, expression); });
+    sections.type.print(with(print::print_result_type, type));
+  }
   sections.typed.print(with(print::print_core_expr, expression));
   if (now.optimization_on) {
     expression = wrap_monitor({phase_kind::optimization},
@@ -77,6 +84,9 @@ void loop_step_cupdate(const query_env& env, cupdate update) {
   const statement_sections& sections = update_sections;
   print_surface_form(sections.surface, print::print_update_body, update.origin, "update");
   sections.normalized.print(with(print_core_update, update));
+  if (now.static_typing_on) {
+    wrap_monitor({phase_kind::typing}, [&] { typing::eval_type_cupdate(env.types, update); });
+  }
   sections.typed.print(with(print_core_update, update));
   if (now.optimization_on) {
     update = wrap_monitor({phase_kind::optimization},

@@ -5,6 +5,7 @@
 #include "evaluation/builtins/registry.hpp"
 #include "evaluation/xaeval.hpp"
 #include "foundations/conf.hpp"
+#include "types/typing/typing.hpp"
 
 namespace korvu::toputils {
 namespace {
@@ -39,7 +40,8 @@ typing_env init_function_signatures(const schema& types, const core_module& modu
 
 query_env init_query_env(const schema& types, const nsenv& namespaces, const core_module& module,
                          std::span<const external_variable> externals) {
-  const typing_env typing = with_types(init_function_signatures(types, module), externals);
+  typing_env typing = with_types(init_function_signatures(types, module), externals);
+  if (conf::settings().static_typing_on) typing = typing::type_toplevel(typing, module);
   optimizer rewriter;
   const core_module prolog =
       conf::settings().optimization_on ? rewriter.main_toplevel_simplify(typing, module) : module;

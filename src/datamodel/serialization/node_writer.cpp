@@ -5,6 +5,7 @@
 #include "datamodel/serialization/escaping.hpp"
 #include "foundations/conf.hpp"
 #include "foundations/values/canonical_text.hpp"
+#include "foundations/whitespace.hpp"
 
 namespace korvu {
 namespace {
@@ -59,7 +60,12 @@ void node_writer::write_leaf(place leaf) {
   const std::string_view text = leaf.owner.nodes().text_of(leaf.entry());
   switch (leaf.entry().kind) {
     case TextNode: return escaping::write_text(out_, text, follows_text_ && !is_indented_);
-    case ProcessingInstructionNode: return out_.print("<?%s?>", text);
+    case ProcessingInstructionNode: {
+      // A parsed value starts with its white space; one that a host made may not.
+      const std::string_view value = leaf.owner.text(leaf.index);
+      const bool is_apart = value.empty() || whitespace::white(value.front());
+      return out_.print("<?%s%s%s?>", leaf.owner.leaf_name(leaf.index), is_apart ? "" : " ", value);
+    }
     case CommentNode: return out_.print("<!--%s-->", text);
     case NamespaceNode: return out_.text("<nsnode/>");
     default:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "foundations/syntax/cexpr.hpp"
-#include "types/schema/schema.hpp"
+#include "types/typing/typing_env.hpp"
 
 namespace korvu::optimjudge {
 
@@ -14,6 +14,6 @@ model_ptr get_type_annotation(const cexpr& node);
 bool can_fail(const cexpr& node);
 
 // False only if no value of `type` matches the sequence type.
-bool intersects(const schema& types, const model_ptr& type, const datatype& tested);
+bool intersects(const typing_env& env, const model_ptr& type, const datatype& tested);
 
 }  // namespace korvu::optimjudge

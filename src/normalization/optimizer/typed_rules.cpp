@@ -8,7 +8,8 @@
 #include "normalization/mapping/fresh_variables.hpp"
 #include "normalization/optimizer/judgments.hpp"
 #include "types/algebra/typeutil.hpp"
-#include "types/schema/sequence_types.hpp"
+#include "types/typing/call_typing.hpp"
+#include "types/typing/commontype.hpp"
 
 namespace korvu::optim {
 namespace {
@@ -36,28 +37,27 @@ bool can_drop(const rule_context& context, const cexpr_ptr& operand) {
 }
 
 // Whether the binder's declared type, if it has one, is sure to accept `value` and do nothing else.
-bool is_checked(const rule_context& context, const cexpr& binder, const std::optional<datatype>& declared,
-                const cexpr_ptr& value) {
+bool is_checked(const rule_context& context, const cexpr& binder,
+                const std::optional<datatype>& declared, const cexpr_ptr& value) {
   if (!declared) return true;
   if (!context.may_drop_type_test) return false;
   // Typing leaves no type, or none, where it has not been or where it has ignored an error.
   return binder.annotation && !binder.annotation->is<NoneModel>() && get_type_annotation(*value);
 }
 
-void remove_empty_clauses(const schema& types, const model_ptr& operand, core_cases& cases) {
+void remove_empty_clauses(const typing_env& env, const model_ptr& operand, core_cases& cases) {
   std::erase_if(cases, [&](const auto& clause) {
-    return clause.test.type && !optimjudge::intersects(types, operand, *clause.test.type);
+    return clause.test.type && !optimjudge::intersects(env, operand, *clause.test.type);
   });
 }
 
 // The case that completes the cover of the operand's type becomes the default.
 void remove_never_evaluated_clauses(const schema& types, const model_ptr& operand,
                                     core_cases& cases) {
-  model_ptr covered = typeutil::empty_choice_type();
+  std::vector<datatype> passed;
   for (auto clause = cases.begin(); clause != cases.end() && clause->test.type; ++clause) {
-    covered =
-        fmkmodel(ChoiceModel{covered, mapping::map_resolved_datatype_to_model(*clause->test.type)});
-    if (typeutil::is_subtype_of(types, operand, covered)) {
+    passed.push_back(*clause->test.type);
+    if (commontype::certainly_covers(types, passed, operand)) {
       clause->test = {};
       cases.erase(clause + 1, cases.end());
       return;
@@ -79,47 +79,11 @@ cexpr_ptr unroll(const rule_context& context, const cexpr& node, const Loop& loo
   return rebuild(node, CLet{std::nullopt, loop.variable, loop.input, body});
 }
 
-// The one atomic type of all the items of an expression.
-struct uniform_type {
-  atomic_type items;
-  occurrence_range count;
-};
-
-std::optional<uniform_type> uniform_type_of(const rule_context& context, const cexpr& expression) {
+// The type of an expression that is sure to give one atomic value of one type.
+std::optional<atomic_type> single_atomic_type(const cexpr& expression) {
   const model_ptr type = get_type_annotation(expression);
-  if (!type) return std::nullopt;
-  const factored_units factored = typeutil::factor_with_units(context.typing.schemaenv(), type);
-  std::optional<atomic_type> items;
-  for (const model_ptr& unit : factored.units) {
-    if (unit->is<NoneModel>()) continue;
-    const auto* atomic = unit->as<AtomicModel>();
-    if (!atomic || atomic->type != items.value_or(atomic->type)) return std::nullopt;
-    items = atomic->type;
-  }
-  if (!items) return std::nullopt;
-  return uniform_type{*items, {factored.min, factored.max}};
-}
-
-bool promotes_to(const uniform_type& argument, const declared_type& parameter) {
-  const auto* wanted = std::get_if<AtomicTypeRef>(&parameter.declared.kind);
-  const auto wider = datatypes::can_be_promoted_to(argument.items);
-  return wanted && std::find(wider.begin(), wider.end(), wanted->type) != wider.end();
-}
-
-// Evaluation picks a variant by the types of the values, so the static types must leave it no
-// choice. An empty operand fits every variant: all operators then agree, but not the aggregates.
-std::optional<std::vector<uniform_type>> decisive_types(const rule_context& context,
-                                                        const CCall& call) {
-  const bool is_operator = call.name.uri.text == namespaces::op_uri;
-  std::vector<uniform_type> types;
-  for (const cexpr_ptr& argument : call.arguments) {
-    const auto type = uniform_type_of(context, *argument);
-    if (!type || type->items == AtomicUntyped || (!is_operator && type->count.allows(0))) {
-      return std::nullopt;
-    }
-    types.push_back(*type);
-  }
-  return types;
+  const auto* atomic = type ? type->as<AtomicModel>() : nullptr;
+  return atomic ? std::optional(atomic->type) : std::nullopt;
 }
 
 // fn:not(op:equal(number, zero))
@@ -150,7 +114,7 @@ cexpr_ptr typeswitch_optim(const rule_context& context, const cexpr& node) {
   const model_ptr type = choice ? get_type_annotation(*choice->operand) : nullptr;
   if (!type || !context.may_drop_type_test) return nullptr;
   core_cases cases = choice->cases;
-  remove_empty_clauses(context.typing.schemaenv(), type, cases);
+  remove_empty_clauses(context.typing, type, cases);
   remove_never_evaluated_clauses(context.typing.schemaenv(), type, cases);
   if (cases.size() == 1) {
     const auto& [test, variable, body] = cases.front();
@@ -176,16 +140,16 @@ cexpr_ptr some_type_optim(const rule_context& context, const cexpr& node) {
 cexpr_ptr fun_type_optim(const rule_context& context, const cexpr& node) {
   const auto* call = node.as<CCall>();
   if (!call) return nullptr;
-  const auto variants = context.typing.get_allfctn(call->name, call->arguments.size());
-  if (variants.size() < 2) return nullptr;
-  const auto types = decisive_types(context, *call);
-  if (!types) return nullptr;
-  for (const function_binding& variant : variants) {
-    if (std::equal(types->begin(), types->end(), variant.types.parameters.begin(), promotes_to)) {
-      return rebuild(node, CCall{variant.name, call->arguments});
-    }
+  if (context.typing.get_allfctn(call->name, call->arguments.size()).size() < 2) return nullptr;
+  std::vector<static_type> types;
+  for (const cexpr_ptr& argument : call->arguments) {
+    types.emplace_back(get_type_annotation(*argument));
+    if (!types.back().type) return nullptr;
   }
-  return nullptr;
+  if (!typing::choice_is_certain(context.typing, call->name, types)) return nullptr;
+  return rebuild(node, CCall{typing::match_function_signature_name(context.typing, node.loc,
+                                                                   call->name, types),
+                             call->arguments});
 }
 
 cexpr_ptr fn_data_type_optim(const rule_context& context, const cexpr& node) {
@@ -202,9 +166,7 @@ cexpr_ptr fn_boolean_type_optim(const rule_context& context, const cexpr& node) 
   if (is_empty(context, operand)) {
     return context.may_drop_operands ? boolean_literal(node, false) : nullptr;
   }
-  if (const auto type = uniform_type_of(context, *operand)) {
-    return type->count == occurrence::one ? truth_of_atomic(node, operand, type->items) : nullptr;
-  }
+  if (const auto type = single_atomic_type(*operand)) return truth_of_atomic(node, operand, *type);
   const bool is_true =
       is_within(context, operand, typeutil::anynode_plus_type()) && can_drop(context, operand);
   return is_true ? boolean_literal(node, true) : nullptr;
@@ -219,7 +181,8 @@ cexpr_ptr empty_type_optim(const rule_context& context, const cexpr& node) {
 
 cexpr_ptr for_typedec_optim(const rule_context& context, const cexpr& node) {
   const auto* loop = node.as<CFor>();
-  if (!loop || !loop->type || loop->position || !is_checked(context, node, loop->type, loop->input)) {
+  if (!loop || !loop->type || loop->position ||
+      !is_checked(context, node, loop->type, loop->input)) {
     return nullptr;
   }
   return rebuild(node, CFor{std::nullopt, loop->variable, std::nullopt, loop->input, loop->body});

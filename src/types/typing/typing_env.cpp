@@ -6,11 +6,11 @@
 namespace korvu {
 
 struct typing_env::variable_binding : ref_counted {
-  variable_binding(uqname variable, model_ptr bound_type, ref<const variable_binding> earlier)
+  variable_binding(uqname variable, static_type bound_type, ref<const variable_binding> earlier)
       : name(std::move(variable)), type(std::move(bound_type)), older(std::move(earlier)) {}
 
   uqname name;
-  model_ptr type;
+  static_type type;
   ref<const variable_binding> older;
 };
 
@@ -69,12 +69,12 @@ typing_env typing_env::generate_tenv_with_tenv(const schema& types,
   return env;
 }
 
-typing_env typing_env::addvar(const uqname& variable, model_ptr type) const {
+typing_env typing_env::addvar(const uqname& variable, static_type type) const {
   return {make_ref<const variable_binding>(variable, std::move(type), variables_), functions_,
           schema_};
 }
 
-const model_ptr& typing_env::getvar(const finfo& location, const uqname& variable) const {
+const static_type& typing_env::getvar(const finfo& location, const uqname& variable) const {
   for (const variable_binding* each = variables_.get(); each; each = each->older.get()) {
     if (each->name == variable) return each->type;
   }
@@ -85,7 +85,7 @@ const model_ptr& typing_env::getvar(const finfo& location, const uqname& variabl
 std::vector<std::pair<uqname, model_ptr>> typing_env::varenv() const {
   std::vector<std::pair<uqname, model_ptr>> variables;
   for (const variable_binding* each = variables_.get(); each; each = each->older.get()) {
-    variables.emplace_back(each->name, each->type);
+    variables.emplace_back(each->name, each->type.type);
   }
   return variables;
 }

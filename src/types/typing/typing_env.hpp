@@ -21,6 +21,15 @@ struct function_binding {
   signature types;
 };
 
+// A type, and whether the values are sure to fit it; see cexpr::annotation_is_certain.
+struct static_type {
+  static_type(model_ptr inferred, bool certain = true)
+      : type(std::move(inferred)), is_certain(certain) {}
+
+  model_ptr type;
+  bool is_certain;
+};
+
 class typing_env {
  public:
   // No variables, and the signatures of the module's functions.
@@ -29,9 +38,9 @@ class typing_env {
   [[nodiscard]] typing_env generate_tenv_with_tenv(const schema& types,
                                                    const core_module& module) const;
 
-  [[nodiscard]] typing_env addvar(const uqname& variable, model_ptr type) const;
+  [[nodiscard]] typing_env addvar(const uqname& variable, static_type type) const;
   // Throws Type_Error for a variable that is not bound.
-  const model_ptr& getvar(const finfo& location, const uqname& variable) const;
+  const static_type& getvar(const finfo& location, const uqname& variable) const;
 
   // The first adds the binding to a copy of the table, the second to the table itself.
   [[nodiscard]] typing_env addfctn(const rqname& name, std::size_t arity,

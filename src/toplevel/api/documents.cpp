@@ -1,0 +1,52 @@
+// Reading and writing XML for a host. Its documents bypass the store, so it alone keeps them alive.
+#include <ostream>
+
+#include "datamodel/load.hpp"
+#include "datamodel/serialization.hpp"
+#include "datamodel/validation.hpp"
+#include "parsing/xml/xml_astutil.hpp"
+#include "toplevel/api/boundary.hpp"
+#include "toplevel/api/context_state.hpp"
+
+namespace korvu::api {
+
+Items load_document(const std::string& file_name) {
+  return for_host([&] {
+    return to_objects(load::load_xml_document(nsenv::empty_nsenv(), any_uri::get_base_uri(),
+                                              parseutil::parseXML(file_name, blank_texts::strip)));
+  });
+}
+
+Items load_document_validate(const Context& context, const std::string& file_name) {
+  return for_host([&] {
+    const context_prolog& prolog = *context.state()->prolog;
+    const parsed_document document = parseutil::parseXML(file_name);
+    schema types = prolog.typing.schemaenv();
+    namespace_scopes scopes(prolog.namespaces);
+    types.root = xml_astutil::step_within_xml_element(scopes, true, document.root()).name;
+    return to_objects(
+        validation::validate_document(prolog.namespaces, types, any_uri::get_base_uri(), document));
+  });
+}
+
+std::string serialize_to_string(const Items& items) {
+  return for_host([&] { return datamodel::serialize_value("", to_sequence(items)); });
+}
+
+void serialize_to_output_channel(std::ostream& out, const Items& items) {
+  const std::string text = serialize_to_string(items);
+  for_host([&] {
+    if (!(out << text).flush()) throw error::system("Cannot write to the output channel");
+  });
+}
+
+void serialize_to_file(const std::string& file_name, const Items& items) {
+  for_host([&] {
+    const sequence value = to_sequence(items);
+    formatter out(std::make_shared<output_channel>(file_name));
+    datamodel::fserialize_value(out, "", value);
+    out.channel().close();
+  });
+}
+
+}  // namespace korvu::api
