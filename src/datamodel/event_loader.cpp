@@ -1,14 +1,14 @@
 #include "datamodel/event_loader.hpp"
 
 #include "datamodel/load.hpp"
-#include "parsing/xml/xml_astutil.hpp"
+#include "foundations/syntax/xmlns.hpp"
 
 namespace korvu {
 
-using xml_astutil::declared_prefix;
+using namespaces::declared_prefix;
 
 event_loader::event_loader(const nsenv& environment, event_stream& events)
-    : events_(events), scopes_(environment) {
+    : scopes_(environment), events_(events) {
   events.get_start_document();
 }
 
@@ -19,11 +19,10 @@ void event_loader::load_everything() {
 
 void event_loader::load_content() {
   for (std::size_t depth = 0;;) {
-    const sax_event& event = events_.next_xml_event();
-    if (event.kind != SaxCharacters) is_in_text_ = false;
+    const sax_event& event = next_event();
     if (event.kind == SaxStartElement) {
       enter_element(event);
-      add_element(event);
+      add_element(event.name, event.attributes);
       ++depth;
     } else if (event.kind == SaxEndElement || event.kind == SaxEndDocument) {
       if (depth-- == 0) return;
@@ -46,14 +45,14 @@ void event_loader::enter_element(const sax_event& start) {
       scopes_.declare(*prefix, attribute.value);
 }
 
-void event_loader::add_element(const sax_event& start) {
-  builder_.open_element(scopes_.resolve(element_names_.intern(start.name)).id);
+void event_loader::add_element(std::string_view name, std::span<const xml_attribute> attributes) {
+  builder_.open_element(scopes_.resolve(element_names_.intern(name)).id);
   expanded_names_.start_element();
-  for (const xml_attribute& attribute : start.attributes) {
+  for (const xml_attribute& attribute : attributes) {
     if (declared_prefix(attribute.name)) continue;
-    const rattr_symbol name = scopes_.resolve(attribute_names_.intern(attribute.name));
-    expanded_names_.add(name);
-    builder_.add_attribute(name.id, attribute.value);
+    const rattr_symbol resolved = scopes_.resolve(attribute_names_.intern(attribute.name));
+    expanded_names_.add(resolved);
+    builder_.add_attribute(resolved.id, attribute.value);
   }
 }
 

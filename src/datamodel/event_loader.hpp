@@ -1,4 +1,4 @@
-// Builds a tree from parse events. Its caller says which of them become nodes.
+// Builds a tree from parse events, one node or one subtree at a time.
 #pragma once
 
 #include "datamodel/attribute_names.hpp"
@@ -16,18 +16,27 @@ class event_loader {
   event_loader(const nsenv& environment, event_stream& events);
 
   void load_everything();
-  // Loads the events up to the end of the innermost open element, or of the document.
-  void load_content();
   sequence finish(const any_uri& uri);
 
- private:
+ protected:
+  const sax_event& next_event() {
+    const sax_event& event = events_.next_xml_event();
+    if (event.kind != SaxCharacters) is_in_text_ = false;
+    return event;
+  }
+  // Loads the events up to the end of the innermost open element, which stays open.
+  void load_content();
+
+  // Brings the element's namespace declarations into force.
   void enter_element(const sax_event& start);
-  void add_element(const sax_event& start);
+  void add_element(std::string_view name, std::span<const xml_attribute> attributes);
   void add_leaf(const sax_event& event);
 
-  event_stream& events_;
   flat_tree_builder builder_;
   namespace_scopes scopes_;
+
+ private:
+  event_stream& events_;
   name_cache<name_role::element> element_names_;
   name_cache<name_role::attribute> attribute_names_;
   attribute_names expanded_names_;

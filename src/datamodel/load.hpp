@@ -4,11 +4,12 @@
 // prefixes that the document uses without declaring them.
 #pragma once
 
-#include <string>
+#include <span>
 
 #include "datamodel/sequence.hpp"
 #include "foundations/names/nsenv.hpp"
 #include "foundations/values/any_uri.hpp"
+#include "normalization/projection/projection_path.hpp"
 #include "parsing/xml/parse_xml.hpp"
 #include "parsing/xml/sax.hpp"
 
@@ -22,5 +23,11 @@ sequence load_xml_document(const nsenv& environment, const any_uri& uri, parsed_
 // Keeps all white space, and xml:space as an ordinary attribute. No event has been pulled yet.
 sequence load_xml_document_from_sax(const nsenv& environment, const any_uri& uri,
                                     event_stream& events);
+
+// As load_xml_document_from_sax, but builds only the nodes that the document's own paths need, and
+// their ancestors. What it skips can still make it fail, as it would the other loader.
+sequence load_project_xml_document_from_sax(const nsenv& environment,
+                                            std::span<const projection_path> paths,
+                                            const any_uri& uri, event_stream& events);
 
 }  // namespace korvu::load

@@ -44,7 +44,7 @@ struct typed_values {
 class tree : public ref_counted {
  public:
   // The tree of a loader, which takes the next document identifier. Elements and attributes bear
-  // the ids of resolved symbols, and no element has empty or adjacent text children.
+  // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent.
   tree(flat_tree nodes, const any_uri& uri, typed_values typed = {});
   // A tree without a URI.
   tree(flat_tree nodes, docid document, typed_values typed);

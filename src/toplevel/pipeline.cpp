@@ -1,6 +1,7 @@
 #include "toplevel/pipeline.hpp"
 
 #include "datamodel/serialization.hpp"
+#include "datamodel/store.hpp"
 #include "evaluation/xaeval.hpp"
 #include "foundations/error.hpp"
 #include "foundations/monitor.hpp"
@@ -8,6 +9,7 @@
 #include "foundations/syntax/print_core.hpp"
 #include "foundations/syntax/print_surface.hpp"
 #include "foundations/syntax/print_types.hpp"
+#include "normalization/projection/path_analysis.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "toplevel/loading.hpp"
 #include "toplevel/pipeline_settings.hpp"
@@ -23,6 +25,16 @@ using monitor::wrap_monitor;
 void setup(int margin, int max_indent) {
   formatter::standard_output()->set_margin(margin);
   formatter::standard_output()->set_max_indent(max_indent);
+}
+
+void project(const core_module& module, projection_paths (*analyse)(const core_module&)) {
+  wrap_monitor({phase_kind::analysis}, [&] {
+    projection_paths paths = analyse(module);
+    if (conf::settings().print_projection_on) {
+      path_analysis::print_full_analysis(*conf::settings().projection_formatter, paths);
+    }
+    store::add_projections(std::move(paths));
+  });
 }
 
 void print_query_env(formatter& out, const core_module& module) {
@@ -109,6 +121,10 @@ void eval_query_file(const std::string& file_name) {
     return;
   }
   const normalized_query query = load_query_file(file_name);
+  if (conf::settings().projection_on) project(query.module, path_analysis::query_path_analysis);
+  if (conf::settings().optimized_projection_on) {
+    project(query.module, path_analysis::query_path_analysis_optim);
+  }
   const query_env env = init_query_env(query.types, query.namespaces, query.module);
   if (conf::settings().debug_on) print_query_env(*formatter::standard_output(), query.module);
   for (const cstatement& statement : query.module.statements) {

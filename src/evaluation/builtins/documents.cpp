@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "datamodel/load.hpp"
+#include "datamodel/serialization.hpp"
 #include "datamodel/store.hpp"
 #include "datamodel/validation.hpp"
 #include "evaluation/builtins/family.hpp"
@@ -43,16 +44,51 @@ sequence stored_or_loaded(const nsenv& env, std::string_view name, loader load) 
   return loaded;
 }
 
+// Whichever function opens a URI first decides how white space is loaded, with projection too.
 sequence document(const call_context& context, std::string_view name) {
-  return stored_or_loaded(context.namespaces, name, load_from_tree);
+  return stored_or_loaded(context.namespaces, name, [](const nsenv& env, const any_uri& uri) {
+    return store::was_projected(uri.text()) ? load_from_stream(env, uri) : load_from_tree(env, uri);
+  });
+}
+
+void debug_line(std::string_view line) {
+  if (conf::settings().debug_on) conf::settings().xml_formatter->print("%s\n@?", line);
+}
+
+sequence load_projected(const nsenv& env, const any_uri& uri, const projection_paths& paths) {
+  debug_line("Lookup failed for document:");
+  return monitor::wrap_monitor({phase_kind::sax_parse_load_document, uri.text()}, [&] {
+    debug_line("Doing projection over document " + uri.text() + ":");
+    event_stream events = sax::open_xml_stream_from_file(uri.text());
+    sequence loaded = load::load_project_xml_document_from_sax(env, paths, uri, events);
+    if (const conf::global_settings& settings = conf::settings();
+        settings.print_projected_file_on) {
+      settings.projected_file_formatter->flush();
+      datamodel::fserialize_result(*settings.projected_file_formatter, loaded);
+      settings.projected_file_formatter->flush();
+    }
+    return loaded;
+  });
 }
 
 sequence document_sax(const call_context& context, std::string_view name) {
-  if (const conf::global_settings& settings = conf::settings(); settings.debug_on) {
-    settings.xml_formatter->print("Loading document %s:\nStore-projection: empty!!\n@?",
-                                  any_uri::process_uri(name).text());
+  const conf::global_settings& settings = conf::settings();
+  if (settings.debug_on) {
+    debug_line("Loading document " + any_uri::process_uri(name).text() + ":");
+    debug_line(store::get_projections().empty() ? "Store-projection: empty!!"
+                                                : "Store-projection: not empty...");
   }
-  return stored_or_loaded(context.namespaces, name, load_from_stream);
+  if (const sequence* stored = store::lookup_document(name)) return *stored;
+  if (const sequence* stored = store::lookup_projected_document(name)) return *stored;
+
+  // A document that the analysis could not name has no paths, and is loaded whole.
+  const projection_paths paths = path_struct::paths_of_document(store::get_projections(), name);
+  if (paths.empty() || !(settings.projection_on || settings.optimized_projection_on))
+    return stored_or_loaded(context.namespaces, name, load_from_stream);
+  sequence loaded = load_projected(context.namespaces, any_uri::process_uri(name), paths);
+  (path_struct::need_whole_document(paths) ? store::add_document : store::add_projected_document)(
+      name, loaded);
+  return loaded;
 }
 
 struct validated_document {
@@ -91,7 +127,8 @@ sequence document_validate(const call_context& context, std::string_view name,
                                                      parseutil::parseXML(uri.text()));
   earlier.push_back({std::move(types), validated});
   // The other functions go on returning whichever document came first.
-  if (!store::lookup_document(name)) store::add_document(name, validated);
+  if (!store::lookup_document(name) && !store::was_projected(name))
+    store::add_document(name, validated);
   return validated;
 }
 

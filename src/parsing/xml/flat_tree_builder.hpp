@@ -37,6 +37,12 @@ class flat_tree_builder {
     element.subtree_end = size();
     current_ = element.parent;
   }
+  // As close_element, but an element without attributes and children is taken back.
+  void close_or_discard_element() {
+    const bool is_empty = current_ == size() - 1;
+    close_element();
+    if (is_empty) tree_.entries.truncate(size() - 1);
+  }
 
   void add_text(std::string_view text) { add_leaf(TextNode, 0, text); }
   void add_comment(std::string_view text) { add_leaf(CommentNode, 0, text); }

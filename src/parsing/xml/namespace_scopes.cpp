@@ -4,6 +4,7 @@
 
 #include "foundations/names/resolve.hpp"
 #include "foundations/syntax/xmlns.hpp"
+#include "foundations/utilities.hpp"
 
 namespace korvu {
 namespace {
@@ -18,14 +19,18 @@ rattr_symbol resolve_in(const nsenv& environment, uattr_symbol name) {
 
 }  // namespace
 
-namespace_scopes::namespace_scopes(nsenv outer) : bindings_{{std::move(outer)}} { number_of(""); }
+namespace_scopes::namespace_scopes(const nsenv& outer)
+    : bindings_{{outer, outer.find(DefaultElementPrefix)}} {
+  number_of("");
+}
 
 void namespace_scopes::declare(std::string_view prefix, std::string_view uri) {
   const namespace_binding declared = namespaces::declared_binding(prefix, uri);
-  nsenv extended = bindings_.front().environment.add_ns(declared.prefix, declared.uri);
+  const nsenv extended = bindings_.front().environment.add_ns(declared.prefix, declared.uri);
   const std::uint32_t number = number_of(prefix);
   const std::uint32_t hidden = std::exchange(in_force_[number], bindings_.size());
-  bindings_.push_back({std::move(extended), ++last_serial_, depth_, number, hidden});
+  bindings_.push_back(
+      {extended, extended.find(declared.prefix), ++last_serial_, depth_, number, hidden});
 }
 
 void namespace_scopes::undeclare() {
@@ -34,9 +39,17 @@ void namespace_scopes::undeclare() {
 }
 
 const nsenv& namespace_scopes::environment_for(std::string_view qname) const {
-  const std::size_t colon = qname.find(':');
-  const auto found = prefix_numbers_.find(qname.substr(0, colon == qname.npos ? 0 : colon));
-  return bindings_[found == prefix_numbers_.end() ? 0 : in_force_[found->second]].environment;
+  return binding_of(kmisc::split_right_on_char(qname, ':').before).environment;
+}
+
+const namespace_uri* namespace_scopes::find_prefix(std::string_view prefix) const {
+  const binding& current = binding_of(prefix);
+  return current.depth != 0 ? current.uri : current.environment.find(namespace_prefix(prefix));
+}
+
+const namespace_scopes::binding& namespace_scopes::binding_of(std::string_view prefix) const {
+  const auto found = prefix_numbers_.find(prefix);
+  return bindings_[found == prefix_numbers_.end() ? 0 : in_force_[found->second]];
 }
 
 std::uint32_t namespace_scopes::number_of(std::string_view prefix) {

@@ -17,7 +17,7 @@ namespace korvu {
 class namespace_scopes {
  public:
   // `outer` binds the prefixes that the document does not.
-  explicit namespace_scopes(nsenv outer);
+  explicit namespace_scopes(const nsenv& outer);
 
   // Call these around each element, and `declare` in between for each of its declarations.
   void enter_element() { ++depth_; }
@@ -31,12 +31,17 @@ class namespace_scopes {
   relem_symbol resolve(uelem_symbol name) { return resolve(name, elements_); }
   rattr_symbol resolve(uattr_symbol name) { return resolve(name, attributes_); }
 
+  // Null if the prefix is not bound. Interns nothing.
+  const namespace_uri* find(std::string_view prefix) const {
+    return prefix.empty() ? bindings_[in_force_.front()].uri : find_prefix(prefix);
+  }
   // An environment that is right about the prefix of `qname`, or about its lack of one.
   const nsenv& environment_for(std::string_view qname) const;
 
  private:
   struct binding {
-    nsenv environment;  // the outer one and this binding
+    nsenv environment;         // the outer one and this binding
+    const namespace_uri* uri;  // in the environment
     std::uint64_t serial;
     std::size_t depth;
     std::uint32_t prefix;
@@ -58,6 +63,8 @@ class namespace_scopes {
   }
   template <name_role Role>
   resolved_symbol<Role> resolve_anew(unresolved_symbol<Role> name, std::vector<resolution>& known);
+  const namespace_uri* find_prefix(std::string_view prefix) const;
+  const binding& binding_of(std::string_view prefix) const;
   std::uint32_t number_of(std::string_view prefix);
   void undeclare();
 

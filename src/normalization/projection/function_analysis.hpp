@@ -1,0 +1,57 @@
+// What a call may do with the nodes within its reach.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundations/syntax/core_module.hpp"
+#include "foundations/syntax/substitution.hpp"
+
+namespace korvu {
+
+// What a built-in function needs of the nodes in its arguments. Functions on atomic values have
+// no class of their own, because their arguments hold no nodes.
+enum class function_class {
+  other,         // may read their subtrees, and return nodes from there
+  content,       // reads their subtrees, and returns none of their nodes
+  identity,      // reads no more than their names and their order
+  presence,      // counts them; cannot fail
+  inherited,     // reads the attributes of their ancestors
+  root,          // returns their document nodes
+  ordering,      // returns them in document order
+  opens_stream,  // opens a document that projection may prune
+  opens_tree,    // opens a document that it may not
+};
+
+function_class get_fun_analysis_type(const rqname& function);
+
+// What the body of a defined function, and of those that it calls, can get at.
+struct function_reach {
+  variable_set free_variables;
+  std::vector<const CCall*> document_calls;
+  bool uses_keys = false;
+  bool looks_upward = false;  // from some node, at its ancestors
+};
+
+class defined_functions {
+ public:
+  explicit defined_functions(const core_module& module);
+
+  // Null for a call of a built-in function.
+  const function_reach* reach_of(const CCall& call);
+
+ private:
+  struct function {
+    const CDefinedFunction* definition;
+    std::optional<function_reach> reach;  // found on first use
+  };
+
+  function* find(const CCall& call);
+  function_reach explore(const CDefinedFunction& start);
+
+  std::map<std::pair<rqname, std::size_t>, function> functions_;  // by name and arity
+};
+
+}  // namespace korvu
