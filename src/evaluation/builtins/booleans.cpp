@@ -11,7 +11,9 @@ bool constant() {
 }
 
 bool boolean(const sequence& items) { return effective_boolean_value(items); }
-bool negation(bool operand) { return !operand; }
+bool negation(const sequence& operand) {
+  return operand.empty() || !get_single<AtomicBoolean>(operand);
+}
 bool disjunction(bool left, bool right) { return left || right; }
 bool conjunction(bool left, bool right) { return left && right; }
 
