@@ -15,13 +15,6 @@ constexpr auto line_opening = [] {
 }();
 constexpr std::int64_t blank_count = line_opening.size() - 1;
 
-void start_line(output_channel& channel, std::int64_t indent) {
-  channel.write({line_opening.data(), static_cast<std::size_t>(1 + indent % blank_count)});
-  for (; indent >= blank_count; indent -= blank_count) {
-    channel.write({line_opening.data() + 1, blank_count});
-  }
-}
-
 }  // namespace
 
 formatter::formatter(std::shared_ptr<output_channel> channel) : channel_(std::move(channel)) {
@@ -57,6 +50,7 @@ void formatter::end_line() {
 
 void formatter::reset() {
   window_start_ = written_ = end_ = line_start_ = blank_until_ = line_indent_ = 0;
+  oldest_mark_ = next_mark_;
   open_boxes_.assign(1, {0, 0});
   placed_boxes_.assign(1, {box_kind::hov, 0});
 }
@@ -105,14 +99,12 @@ void formatter::lay_out_oldest() {
 
 void formatter::place_box(const mark& opening) {
   const placed_box outer = placed_boxes_.back();
-  // Pushed first, so that the boxes stay balanced if the line break cannot be written.
-  placed_box& box = placed_boxes_.emplace_back(placed_box{opening.box, 0});
   const std::int64_t column = opening.start - line_start_;
   if (column > max_indent_ && column > outer.indent && outer.kind != box_kind::h) {
     break_line(opening, outer.indent);
   }
-  box.indent = opening.start - line_start_ + opening.indent;
-  if (box.kind != box_kind::v && fits(opening)) box.kind = box_kind::h;
+  const box_kind kind = opening.box != box_kind::v && fits(opening) ? box_kind::h : opening.box;
+  placed_boxes_.push_back({kind, opening.start - line_start_ + opening.indent});
 }
 
 void formatter::place_hint(const mark& hint) {
@@ -139,13 +131,25 @@ void formatter::break_line(const mark& at, std::int64_t indent) {
   blank_until_ = written_ = at.start + at.spaces;
   line_indent_ = std::max<std::int64_t>(0, std::min<std::int64_t>(indent, max_indent_));
   line_start_ = written_ - line_indent_;
-  start_line(*channel_, line_indent_);
+  write({line_opening.data(), static_cast<std::size_t>(1 + line_indent_ % blank_count)});
+  for (std::int64_t rest = line_indent_; rest >= blank_count; rest -= blank_count) {
+    write({line_opening.data() + 1, blank_count});
+  }
 }
 
 void formatter::write_up_to(position limit) {
-  const position from = std::exchange(written_, limit);
-  channel_->write(
-      {window_.data() + (from - window_start_), static_cast<std::size_t>(limit - from)});
+  write({window_.data() + (written_ - window_start_), static_cast<std::size_t>(limit - written_)});
+  written_ = limit;
+}
+
+// What is pending is dropped with the text that failed, so that the failure is reported once.
+void formatter::write(std::string_view text) {
+  try {
+    channel_->write(text);
+  } catch (...) {
+    reset();
+    throw;
+  }
 }
 
 std::string print_to_string(formatter::printer print) {

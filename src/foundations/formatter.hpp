@@ -132,6 +132,7 @@ class formatter {
   bool fits(const mark& measured) const { return measured.extent_end <= line_start_ + margin_; }
   void break_line(const mark& at, std::int64_t indent);
   void write_up_to(position limit);
+  void write(std::string_view text);
   void reset();
 
   std::shared_ptr<output_channel> channel_;
