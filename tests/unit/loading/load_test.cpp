@@ -86,5 +86,33 @@ TEST_F(Loading, DepthAndDeclarationsCostLinearTime) {
   }
 }
 
+std::string projected(std::string_view text, std::vector<path_step> steps) {
+  const projection_path paths[] = {{"d", std::move(steps)}, {"another", {}, false}};
+  event_stream events = sax::open_xml_stream_from_string(text);
+  return outline_of(
+      load::load_project_xml_document_from_sax(outer(), paths, any_uri::process_uri("d"), events));
+}
+
+TEST_F(Loading, SkippedContentInternsNoNames) {
+  const path_step any_child{axis::child, KindTest{KindTest::node}};
+  const path_step child_b{axis::child, NameTest<rqname>{{{}, "b"}}};
+  EXPECT_EQ(projected("<a><unseen/><b><o:unseen unseen=''/></b></a>", {any_child, child_b}),
+            "a(b())");
+  EXPECT_FALSE(uelem_symbol::exists({{}, "unseen"}));
+  EXPECT_FALSE(uelem_symbol::exists({namespace_prefix("o"), "unseen"}));
+  EXPECT_FALSE(uattr_symbol::exists({{}, "unseen"}));
+}
+
+TEST_F(Loading, ProjectingADeepDocumentCostsLinearTime) {
+  constexpr int depth = 100'000;
+  std::string deep;
+  for (int i = 0; i < depth; ++i) deep += "<a>";
+  for (int i = 0; i < depth; ++i) deep += "</a>";
+  const path_step any_a{axis::descendant, NameTest<rqname>{{{}, "a"}}};
+  const path_step any_text{axis::descendant, KindTest{KindTest::text}};
+  EXPECT_EQ(projected("<r><a><a>t</a></a>" + deep + "</r>", {any_a, any_a, any_text}),
+            "r(a(a('t')))");
+}
+
 }  // namespace
 }  // namespace korvu
