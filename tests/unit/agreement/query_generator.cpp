@@ -1,0 +1,159 @@
+#include "query_generator.hpp"
+
+#include <algorithm>
+#include <map>
+
+namespace korvu::test {
+namespace {
+
+// In a template:
+//   %N  a part of sort N       %=N  the same, with a node as the context item
+//   %$n a new variable of sort n, which is in scope from the next %+ on
+//   %v  the name of the variable that came into scope last
+//
+// The sorts: N nodes, n one node, S a step, T a node test, I numbers, i one number, s a string,
+// b a boolean, P a predicate, K a sort key, Y a sequence type, A anything.
+struct sort_templates {
+  std::vector<std::string_view> leaves;
+  std::vector<std::string_view> branches;
+};
+
+// clang-format off
+const std::map<char, sort_templates> templates = {
+    {'N', {{"$d//%T", "$d/*/%T", "$d//*/@k", "$d/*", "kvu:document-sax('DOCUMENT')//%T", "()"},
+           {"%N/%S", "%N/%S", "%N/%S/%S", "%N//%T", "%N//%T[%=P]", "%n/%S", "%n", "(%N)[%=P]",
+            "%N/(%=N)", "(%N, %N)", "(%N | %N)", "(%N except %N)", "(%N intersect %N)",
+            "(for %$n in %N %+return %N)", "(for %$n at %$i in %N %+where %b return %N)",
+            "(let %$N := %N %+return %N)", "(let %$A := %A %+return %N)",
+            "(for %$n in %N %+order by %K return %N)",
+            "(for %$n in %N %+where %b order by %K descending, %K return %v)",
+            "(%N sort by (%=K))", "(if (%b) then %N else %N)", "kvu:docorder(%N)",
+            "distinct-nodes(%N)", "subsequence(%N, 2)", "distinct-values(%N)", "below(%N)",
+            "(typeswitch (%N) case %Y return %N default %$N %+return %N)"}}},
+    {'n', {{"$d", "<c/>", "<a k='1'><b>2</b><b/></a>", "<b><!--c-->1</b>"},
+           {"<a>{%N/self::*}</a>", "<b k='{%i}'>{%i}</b>", "element c {%s}", "text {%s}",
+            "root(%n)", "copy(%n)", "item-at((%N, $d), 1)", "document {<a>{%n/*}</a>}",
+            "(let %$n := %n %+return %n)", "(if (%b) then %n else %n)"}}},
+    {'S', {{"%T", "%T", "..", "@k", "@*", ".", "parent::%T", "ancestor::%T", "descendant::%T",
+            "self::%T", "descendant-or-self::%T", "ancestor-or-self::%T"},
+           {"%T", "%T[%=P]", "child::%T[%=P][%=P]", "ancestor::%T[%=P]", "descendant::%T[%=P]",
+            "ancestor-or-self::%T[%=P]", "..[%=P]", "@k[%=P]", "(%T|%T)"}}},
+    {'T', {{"a", "a", "b", "b", "c", "*", "*", "node()", "text()", "comment()"}, {}}},
+    {'P', {{"1", "2", "last()", "@k", "%T", "position() > 1", "1.5", "@k = 1", ". = '2'"},
+           {"%b", "%b", "%N", "%i", "position() < %i", "%S", "last() - 1", "%S = %s", "near()"}}},
+    {'I', {{"(1, 2)", "(3 to 1)", "(2, 1.5)", "()"},
+           {"%i", "(%I, %I)", "(for %$i in %I %+return %I)", "(for %$n in %N %+return %i)",
+            "(for %$i at %$i in %I %+order by %i descending return %i)", "(%I)[%i]",
+            "(%I)[. > %i]", "distinct-values(%I)", "(let %$I := %I %+return %I)"}}},
+    {'i', {{"0", "1", "2", "3", "2.5", "1e0", "xs:integer(2)", "(0e0 div 0e0)"},
+           {"count(%A)", "count(%N)", "count(%N)", "(%i + %i)", "(%i * %i)", "(%i - %i)",
+            "(%i div 2)", "(-%i)", "sum(%I)", "string-length(%s)", "(let %$i := %i %+return %i)",
+            "(if (%b) then %i else %i)", "twice(%i)", "count(%N[%=P])",
+            "(typeswitch (%A) case %$i as xs:int %+return %i case %Y return %i default return %i)"}}},
+    {'s', {{"'1'", "'2'", "'a'", "''"},
+           {"string(%n)", "string((%N)[1])", "name(%n)", "concat(%s, %s)", "string(%i)",
+            "node-kind(%n)", "string(kvu:get-lang(<a>{%n/*}</a>))", "(let %$s := %s %+return %s)"}}},
+    {'b', {{"true()", "false()"},
+           {"(%i < %i)", "(%i eq %i)", "(%I = %I)", "(%N = %s)", "(%N != %N)", "(%N/@k >= %i)",
+            "(%n is %n)", "(%n << %n)", "((%N)[1] is (%N)[last()])", "not(%A)", "boolean(%A)",
+            "empty(%A)", "exists(%N)", "(%b and %b)", "(%b or %A)", "contains(%s, %s)",
+            "(some %$n in %N %+satisfies %b)", "(every %$i in %I %+satisfies %b)",
+            "(every %$n in %N %+satisfies %A)", "((%A) instance of %Y)", "deep-equal(%n, %n)",
+            "(let %$A := %A %+return %b)"}}},
+    {'K', {{"1"}, {"%s", "%s", "count(%N)", "%b"}}},
+    {'Y', {{"element", "element*", "text?", "node+", "attribute*", "xs:int", "xs:untyped",
+            "numeric*", "xs:string?", "empty", "document", "item"}, {}}},
+    {'A', {{}, {"%N", "%N", "%N", "%n", "%I", "%i", "%s", "%b", "data(%N)", "(%A, %A)",
+                "(for %$A in %A %+return %A)", "(let %$A := %A %+return (%A, %A))",
+                "(typeswitch (%A) case %$A as %Y %+return %A default return %A)"}}},
+};
+// clang-format on
+
+constexpr std::string_view element_names[] = {"a", "b", "c"};
+constexpr std::string_view variable_names[] = {"$x", "$y", "$z"};
+constexpr std::string_view contents[] = {"1", "2", "a", " ", "<!--c-->", "<?p x?>"};
+constexpr std::string_view attributes[] = {"", "", " k='1'", " k='2' xml:lang='en'"};
+
+// A function is declared only if it is called: the last one reads its caller's context item, which
+// static typing refuses.
+constexpr std::pair<std::string_view, std::string_view> functions[] = {
+    {"below(", "define function below($x as node*) as node* { $x/* }\n"},
+    {"twice(", "define function twice($y as numeric) { let $x := $y return $x + $x }\n"},
+    {"near(", "define function near() { exists(b) }\n"},
+};
+
+// Whether a value of the sort `given` may stand where one of the sort `wanted` does.
+bool fits(char given, char wanted) {
+  return given == wanted || wanted == 'A' || (given == 'n' && wanted == 'N') ||
+         (given == 'i' && wanted == 'I');
+}
+
+}  // namespace
+
+std::string query_generator::document() { return element(4); }
+
+std::string query_generator::element(int depth) {
+  const std::string name(pick(element_names));
+  std::string text = "<" + name + std::string(pick(attributes)) + ">";
+  for (auto children = random_() % 3 + (depth > 2 ? 1 : 0); children > 0; --children) {
+    text += depth > 0 && chance(70) ? element(depth - 1) : std::string(pick(contents));
+  }
+  return text + "</" + name + ">";
+}
+
+std::string query_generator::query() {
+  const std::string body = expression('A', static_cast<int>(random_() % 4) + 2);
+  std::string text = "define global $d { kvu:document-sax('DOCUMENT') }\n";
+  for (const auto& [call, definition] : functions) {
+    if (body.find(call) != std::string::npos) text += definition;
+  }
+  return text + body;
+}
+
+std::string query_generator::expression(char sort, int depth) {
+  const sort_templates& choices = templates.at(sort);
+  if (chance(depth > 0 ? 25 : 75)) {
+    if (const variable* found = visible_variable(sort)) return found->name;
+  }
+  const bool is_leaf = choices.branches.empty() || (depth <= 0 && !choices.leaves.empty());
+  return expand(pick(is_leaf ? choices.leaves : choices.branches), depth - 1);
+}
+
+const query_generator::variable* query_generator::visible_variable(char sort) {
+  std::vector<const variable*> candidates;
+  for (auto each = scope_.begin(); each != scope_.end(); ++each) {
+    const auto hides_it = [&](const variable& inner) { return inner.name == each->name; };
+    if (fits(each->sort, sort) && std::none_of(each + 1, scope_.end(), hides_it)) {
+      candidates.push_back(&*each);
+    }
+  }
+  return candidates.empty() ? nullptr : candidates[random_() % candidates.size()];
+}
+
+std::string query_generator::expand(std::string_view pattern, int depth) {
+  const std::size_t outer_variables = scope_.size();
+  std::vector<variable> declared;
+  std::string text;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      text += pattern[i];
+    } else if (const char code = pattern[++i]; code == '$') {
+      declared.push_back({std::string(pick(variable_names)), pattern[++i]});
+      text += declared.back().name;
+    } else if (code == '+') {
+      scope_.insert(scope_.end(), declared.begin(), declared.end());
+    } else if (code == 'v') {
+      text += scope_.back().name;
+    } else if (code == '=') {
+      scope_.push_back({".", 'n'});
+      text += expression(pattern[++i], depth);
+      scope_.pop_back();
+    } else {
+      text += expression(code, chance(70) ? depth : depth - 1);
+    }
+  }
+  scope_.resize(outer_variables);
+  return text;
+}
+
+}  // namespace korvu::test
