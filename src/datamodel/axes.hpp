@@ -2,6 +2,7 @@
 //
 // A visitor receives the index of each node that passes the filter, in the order of the axis. It
 // returns nothing, or else false to stop the scan. A scan returns whether it ran to its end.
+// No axis leads to a deleted node: it is passed over among children, and is an error elsewhere.
 #pragma once
 
 #include <type_traits>
@@ -29,9 +30,7 @@ bool goes_on(Visitor& visit, node_index node) {
 
 template <typename Visitor>
 bool self_axis(place start, const node_filter& filter, Visitor&& visit) {
-  if (start.entry().kind == ElementNode && filter.is_name_test()) {
-    start.owner.require_alive(start.index);
-  }
+  start.owner.require_alive(start.index);
   return !filter.passes(start.owner, start.index) || detail::goes_on(visit, start.index);
 }
 
@@ -66,18 +65,24 @@ bool attribute_axis(place start, const node_filter& filter, Visitor&& visit) {
   return true;
 }
 
+// The part of a descendant axis that lies among the entries from `begin` up to `end`.
 template <typename Visitor>
-bool descendant_axis(place start, const node_filter& filter, Visitor&& visit) {
-  if (!start.entry().is_container()) return true;
-  const tree& owner = start.owner;
-  owner.require_alive(start.index);
-  const node_index end = start.entry().subtree_end;
-  for (node_index node = start.entry().first_child; node < end; ++node) {
+bool scan_descendants(const tree& owner, node_index begin, node_index end,
+                      const node_filter& filter, Visitor&& visit) {
+  for (node_index node = begin; node < end; ++node) {
     const bool wanted =
         filter.passes(owner, node) && !owner.is_deleted(node) && !owner.is_attached(node);
     if (wanted && !detail::goes_on(visit, node)) return false;
   }
   return true;
+}
+
+template <typename Visitor>
+bool descendant_axis(place start, const node_filter& filter, Visitor&& visit) {
+  const tree_entry& entry = start.entry();
+  if (!entry.is_container()) return true;
+  start.owner.require_alive(start.index);
+  return scan_descendants(start.owner, entry.first_child, entry.subtree_end, filter, visit);
 }
 
 template <typename Visitor>

@@ -26,7 +26,6 @@ void node_filter::require_kind(const KindTest& test) {
 }
 
 void node_filter::require_name(node_kind kind, const rqname& name) {
-  is_name_test_ = true;
   kind_ = kind;
   kinds_ = bit_of(kind);
   const bool is_any_local = name.local == "*";

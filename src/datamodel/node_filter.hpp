@@ -24,8 +24,6 @@ class node_filter {
     return check_ == check::nothing || passes_by_text(owner, node);
   }
 
-  bool is_name_test() const { return is_name_test_; }
-
  private:
   // What is asked of a node besides its kind.
   enum class check : std::uint8_t { nothing, symbol, pattern, target };
@@ -39,9 +37,8 @@ class node_filter {
   check check_ = check::nothing;
   std::uint8_t kinds_ = UINT8_MAX;
   node_kind kind_ = ElementNode;  // of a name test
-  bool is_name_test_ = false;
-  std::uint32_t symbol_ = 0;  // the name, or the pattern with one wildcard
-  std::string target_;        // of a processing instruction
+  std::uint32_t symbol_ = 0;      // the name, or the pattern with one wildcard
+  std::string target_;            // of a processing instruction
 };
 
 }  // namespace korvu

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "evaluation/fused/fusion.hpp"
 #include "evaluation/operations/plain.hpp"
 
 namespace korvu {
@@ -41,6 +42,9 @@ void linker::link_body(linked_function& function, const std::vector<uqname>& par
 
 operand linker::link(const cexpr_ptr& expression) {
   check_stack();
+  if (options_.fuse) {
+    if (std::optional<operand> shortcut = fused::fuse(*this, expression)) return *shortcut;
+  }
   return std::visit([&](const auto& kind) { return plain::link(*this, expression, kind); },
                     expression->desc);
 }

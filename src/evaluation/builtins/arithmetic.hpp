@@ -48,6 +48,12 @@ Number negate(const Number& a) {
   return -a;
 }
 
+// Halves go up. Adding 0.5 first would itself round, and lift some numbers just below a half.
+inline double round(double number) {
+  const double below = std::floor(number);
+  return below + (number - below >= 0.5 ? 1 : 0);
+}
+
 // For any payload, texts included. With a NaN only nequal holds.
 template <typename Payload>
 bool compare(comparison which, const Payload& a, const Payload& b) {

@@ -29,12 +29,6 @@ double floor(double number) { return std::floor(number); }
 
 double ceiling(double number) { return std::ceil(number); }
 
-// Halves go up. Adding 0.5 first would itself round, and lift some numbers just below a half.
-double round(double number) {
-  const double below = std::floor(number);
-  return below + (number - below >= 0.5 ? 1 : 0);
-}
-
 template <atomic_type Type>
 constexpr std::array operators = {
     define<binary<Type, operation::add>>(op_uri, "*-add", Type),
@@ -49,7 +43,7 @@ constexpr std::array operators = {
 constexpr std::array rounding = {
     define<floor>(fn_uri, "floor"),
     define<ceiling>(fn_uri, "ceiling"),
-    define<round>(fn_uri, "round"),
+    define<arithmetic::round>(fn_uri, "round"),
 };
 
 constexpr auto table =

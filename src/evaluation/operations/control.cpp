@@ -103,12 +103,11 @@ operand link(linker& state, const cexpr_ptr& node, const CFor& loop) {
                       body = state.link(loop.body)](frame variables, sequence& out) {
     const evaluated items(input, variables);
     loop_variable current(variables, item_slot);
-    std::optional<loop_variable> counter;
-    if (position_slot) counter.emplace(variables, *position_slot);
+    loop_variable counter(variables, position_slot);
     std::int64_t count = 0;
     for (const item& next : *items) {
       type.check(current.set(next));
-      if (counter) counter->set(item::of<AtomicInteger>(++count));
+      if (position_slot) counter.set(item::of<AtomicInteger>(++count));
       body.append_to(variables, out);
     }
   });

@@ -37,4 +37,8 @@ void condition::append_to(frame variables, sequence& out) const {
   out.push_back(item::of<AtomicBoolean>(holds(variables)));
 }
 
+loop_variable::loop_variable(frame variables, std::optional<slot> own) {
+  if (own) variables[*own] = &value_;
+}
+
 }  // namespace korvu

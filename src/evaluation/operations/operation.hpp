@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "datamodel/sequence.hpp"
@@ -131,7 +132,8 @@ class evaluated {
 // A variable that takes one item after another.
 class loop_variable {
  public:
-  loop_variable(frame variables, slot own) { variables[own] = &value_; }
+  // Without a slot, nothing reads the variable.
+  loop_variable(frame variables, std::optional<slot> own);
   loop_variable(const loop_variable&) = delete;
 
   const sequence& set(item next) {

@@ -97,6 +97,10 @@ cexpr_ptr fmkcexpr(cexpr_desc desc, expr_ptr origin, const finfo& loc, model_ptr
 // A node with the annotation, origin and location of `old`.
 cexpr_ptr rebuild(const cexpr& old, cexpr_desc desc);
 
+// The arguments of a call of that function with that many of them; null for any other node.
+const cexpr_list* arguments_of(const cexpr& node, std::string_view uri, std::string_view local,
+                               std::size_t arity);
+
 // The variables through which the core language reaches the context.
 const uqname& kvu_dot();
 const uqname& kvu_sequence();

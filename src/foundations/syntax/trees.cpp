@@ -31,6 +31,13 @@ cexpr_ptr rebuild(const cexpr& old, cexpr_desc desc) {
   return node;
 }
 
+const cexpr_list* arguments_of(const cexpr& node, std::string_view uri, std::string_view local,
+                               std::size_t arity) {
+  const auto* call = node.as<CCall>();
+  const bool is_match = call && call->arguments.size() == arity && call->name.is(uri, local);
+  return is_match ? &call->arguments : nullptr;
+}
+
 const uqname& kvu_dot() {
   static const uqname name = reserved_variable("dot");
   return name;

@@ -85,13 +85,6 @@ std::span<const optim_rule> typed_rule_list() {
   return rules;
 }
 
-const cexpr_list* arguments_of(const cexpr& node, std::string_view uri, std::string_view local,
-                               std::size_t arity) {
-  const auto* call = node.as<CCall>();
-  const bool is_match = call && call->arguments.size() == arity && call->name.is(uri, local);
-  return is_match ? &call->arguments : nullptr;
-}
-
 cexpr_ptr boolean_literal(const cexpr& node, bool value) {
   return rebuild(node, CLiteral{atomic_value::build<AtomicBoolean>(value)});
 }

@@ -27,9 +27,6 @@ using optim_rule = cexpr_ptr (*)(const rule_context&, const cexpr& node);
 std::span<const optim_rule> untyped_rule_list();
 std::span<const optim_rule> typed_rule_list();
 
-// The arguments of a call of that function with that many of them; null for any other node.
-const cexpr_list* arguments_of(const cexpr& node, std::string_view uri, std::string_view local,
-                               std::size_t arity);
 // A literal to put in the place of `node`.
 cexpr_ptr boolean_literal(const cexpr& node, bool value);
 

@@ -1,0 +1,254 @@
+// A chain of steps as one operation.
+//
+// Normalisation makes a loop of each "/" and sorts what goes in and what comes out. Here the nodes
+// of one tree go through the steps together, as plain indexes, and are sorted once at the end.
+#include <algorithm>
+
+#include "datamodel/axes.hpp"
+#include "datamodel/document_order.hpp"
+#include "evaluation/fused/fusion.hpp"
+#include "evaluation/fused/path_step.hpp"
+#include "evaluation/operations/plain.hpp"
+#include "evaluation/xerror.hpp"
+
+namespace korvu::fused {
+namespace {
+
+const cexpr_ptr* sorted_operand(const cexpr_ptr& expression) {
+  return operand_of(expression, namespaces::kvu_uri, "distinct-docorder");
+}
+
+// Strips the calls that sort into document order, and tells whether there were any.
+bool strip_sorting(cexpr_ptr& expression) {
+  bool was_sorted = false;
+  for (; const cexpr_ptr* inner = sorted_operand(expression); was_sorted = true)
+    expression = *inner;
+  return was_sorted;
+}
+
+struct step_shape {
+  const CStep* step;
+  bool is_sorted;
+  std::vector<filter_shape> filters;
+};
+
+std::optional<step_shape> as_step(survey& facts, cexpr_ptr expression) {
+  step_shape shape{nullptr, strip_sorting(expression), {}};
+  const bool is_sorted_in_the_end = shape.is_sorted;
+  while (std::optional<filter_shape> filter = as_filter(facts, expression)) {
+    // What is printed must be printed once for each loop, in its turn.
+    if (facts.depends(filter->body, dependence::prints)) return std::nullopt;
+    expression = filter->input;
+    shape.is_sorted = strip_sorting(expression);
+    shape.filters.push_back(std::move(*filter));
+  }
+  shape.step = expression->as<CStep>();
+  if (!shape.step || shape.step->direction == axis::namespace_) return std::nullopt;
+  // A reverse step is sorted before its predicates, or else not at all.
+  const bool sorts_late = !shape.is_sorted && (is_sorted_in_the_end || shape.filters.size() > 1);
+  if (sorts_late && !forward_axis(shape.step->direction)) return std::nullopt;
+  std::reverse(shape.filters.begin(), shape.filters.end());
+  return shape;
+}
+
+// A loop whose body takes nothing from it but the context item.
+std::optional<focus_loop> as_slash(survey& facts, const cexpr_ptr& expression) {
+  std::optional<focus_loop> loop = as_focus_loop(facts, expression);
+  if (!loop) return std::nullopt;
+  const bool counts = loop->position && (loop->position != kvu_position() ||
+                                         facts.depends(loop->body, dependence::on_position));
+  const bool measures = loop->binds_last && facts.depends(loop->body, dependence::on_last);
+  return counts || measures ? std::nullopt : loop;
+}
+
+struct path_shape {
+  cexpr_ptr start;  // null for the context item
+  std::vector<step_shape> steps;
+};
+
+// Paths nest to the right: start/(step/(step/step)). The sorts between the steps can be left out,
+// because they flow into the sort of the whole.
+std::optional<path_shape> as_path(survey& facts, cexpr_ptr rest) {
+  const bool is_sorted = sorted_operand(rest) != nullptr;
+  path_shape path;
+  while (true) {
+    if (std::optional<step_shape> last = as_step(facts, rest)) {
+      path.steps.push_back(std::move(*last));
+      return path;
+    }
+    if (!is_sorted) return std::nullopt;
+    strip_sorting(rest);
+    const std::optional<focus_loop> slash = as_slash(facts, rest);
+    if (!slash) return std::nullopt;
+    if (std::optional<step_shape> next = as_step(facts, slash->input)) {
+      path.steps.push_back(std::move(*next));
+    } else if (!path.start && path.steps.empty()) {
+      path.start = slash->input;
+    } else {
+      return std::nullopt;
+    }
+    rest = slash->body;
+  }
+}
+
+bool is_any_descendant_or_self(const step_shape& shape) {
+  const auto* kind = std::get_if<KindTest>(&shape.step->test);
+  return shape.step->direction == axis::descendant_or_self && shape.filters.empty() && kind &&
+         kind->kind == KindTest::node;
+}
+
+std::vector<path_step> link_steps(linker& state, const std::vector<step_shape>& shapes) {
+  std::vector<path_step> steps;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const bool from_descendants = is_any_descendant_or_self(shapes[i]) && i + 1 < shapes.size() &&
+                                  shapes[i + 1].step->direction == axis::child;
+    const step_shape& shape = shapes[from_descendants ? ++i : i];
+    const axis direction = shape.step->direction;
+    path_step& step = steps.emplace_back(path_step{direction, {direction, shape.step->test}});
+    step.is_sorted = shape.is_sorted;
+    step.from_descendants = from_descendants;
+    for (const filter_shape& filter : shape.filters) step.predicates.emplace_back(state, filter);
+  }
+  bool has_predicates = false;
+  for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+    has_predicates |= !step->predicates.empty();
+    step->order_matters = has_predicates;
+  }
+  return steps;
+}
+
+class path final : public operation {
+ public:
+  path(linker& state, const path_shape& shape, bool is_sorted)
+      : start_(shape.start ? state.link(shape.start) : plain::link_variable(state, kvu_dot())),
+        starts_at_context_(!shape.start),
+        is_sorted_(is_sorted),
+        steps_(link_steps(state, shape.steps)),
+        is_one_forward_step_(steps_.size() == 1 && steps_[0].predicates.empty() &&
+                             !steps_[0].from_descendants && forward_axis(steps_[0].direction)) {}
+
+  void append_to(frame variables, sequence& out) const override {
+    sequence scratch;
+    const std::span<const item> starts = starts_of(variables, scratch);
+    if (!is_direct(starts)) return append_from(variables, starts, out);
+    const place from = starts[0].locate();
+    datamodel::visit_axis(steps_[0].direction, from, steps_[0].filter, [&](node_index found) {
+      out.push_back({from.owner, found});
+    });
+  }
+
+  std::size_t count(frame variables, std::size_t enough) const override {
+    sequence scratch;
+    std::span<const item> starts = starts_of(variables, scratch);
+    if (is_direct(starts)) {
+      std::size_t found = 0;
+      datamodel::visit_axis(steps_[0].direction, starts[0].locate(), steps_[0].filter,
+                            [&](node_index) { return ++found < enough; });
+      return found;
+    }
+    index_list nodes;
+    const tree* owner = take_run(starts, nodes);
+    if (!owner) return 0;
+    if (starts.empty()) {
+      // Stopping early could overlook a deleted node.
+      follow(variables, *owner, nodes, 0, owner->has_deletions() ? all_of_them : enough);
+      return nodes.size();
+    }
+    sequence all;
+    append_run(variables, *owner, nodes, all);
+    append_from(variables, starts, all);
+    datamodel::sort_distinct_in_document_order(all);
+    return all.size();
+  }
+
+  bool effective_boolean(frame variables) const override { return count(variables, 1) != 0; }
+
+ private:
+  std::span<const item> starts_of(frame variables, sequence& scratch) const {
+    const sequence& starts = start_.view(variables, scratch);
+    if (starts_at_context_) starts.single();
+    return starts;
+  }
+
+  // Whether the axis alone gives the result, as it does for the commonest paths: @a and $x/b.
+  bool is_direct(std::span<const item> starts) const {
+    return is_one_forward_step_ && starts.size() == 1 && starts[0].is_node();
+  }
+
+  void append_from(frame variables, std::span<const item> starts, sequence& out) const {
+    const std::size_t first = out.size();
+    std::size_t runs = 0;
+    index_list nodes;
+    for (; const tree* owner = take_run(starts, nodes); ++runs) {
+      append_run(variables, *owner, nodes, out);
+    }
+    if (runs > 1) datamodel::sort_distinct_in_document_order(out, first);
+  }
+
+  // Takes the leading nodes that lie in one tree, which it returns; null when none is left. A
+  // constructed node opens a run, so that it is not numbered before its turn.
+  const tree* take_run(std::span<const item>& starts, index_list& nodes) const {
+    const axis first_axis = steps_[0].direction;
+    const tree* owner = nullptr;
+    nodes.clear();
+    for (; !starts.empty(); starts = starts.subspan(1)) {
+      if (!starts[0].is_node()) continue;
+      if (starts[0].get_node().pending()) {
+        if (first_axis == axis::parent || first_axis == axis::ancestor) continue;
+        if (owner) break;
+      }
+      const place where = starts[0].locate();
+      if (owner && owner != &where.owner) break;
+      owner = &where.owner;
+      nodes.push_back(where.index);
+    }
+    if (nodes.size() > 1) remove_repeats(nodes);
+    return owner;
+  }
+
+  void append_run(frame variables, const tree& owner, index_list& nodes, sequence& out) const {
+    follow(variables, owner, nodes, 0, all_of_them);
+    if (is_sorted_ && !std::is_sorted(nodes.begin(), nodes.end())) {
+      std::stable_sort(nodes.begin(), nodes.end());
+    }
+    for (const node_index found : nodes) out.push_back({owner, found});
+  }
+
+  // Replaces the nodes by what the steps from `first` on lead to.
+  void follow(frame variables, const tree& owner, index_list& nodes, std::size_t first,
+              std::size_t enough) const {
+    index_list found;
+    for (std::size_t i = first; i < steps_.size() && !nodes.empty(); ++i) {
+      const bool is_last = i + 1 == steps_.size();
+      found.clear();
+      // Loops would have finished the path from the earlier contexts first, and any error on that
+      // way comes before this one.
+      try {
+        steps_[i].apply(variables, owner, nodes, found, is_last ? enough : all_of_them);
+      } catch (const error::query&) {
+        follow(variables, owner, found, i + 1, all_of_them);
+        throw;
+      } catch (const xerror::xquery_error&) {
+        follow(variables, owner, found, i + 1, all_of_them);
+        throw;
+      }
+      nodes.swap(found);
+    }
+  }
+
+  operand start_;
+  bool starts_at_context_;
+  bool is_sorted_;
+  std::vector<path_step> steps_;
+  bool is_one_forward_step_;
+};
+
+}  // namespace
+
+std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression) {
+  const std::optional<path_shape> shape = as_path(state.facts(), expression);
+  if (!shape) return std::nullopt;
+  return make_operand<path>(state, *shape, sorted_operand(expression) != nullptr);
+}
+
+}  // namespace korvu::fused

@@ -1,0 +1,219 @@
+#include "evaluation/fused/path_step.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <span>
+#include <unordered_set>
+
+#include "datamodel/axes.hpp"
+
+namespace korvu::fused {
+namespace {
+
+// The subtrees that a step has scanned already, as disjoint ranges of entries.
+class scanned_ranges {
+ public:
+  // Calls `scan` on each part of [begin, end) that is new, in order. Subtrees nest or lie apart.
+  void add(node_index begin, node_index end, function_ref<void(node_index, node_index)> scan) {
+    auto inside = ends_.lower_bound(begin);
+    if (inside != ends_.begin() && std::prev(inside)->second > begin) return;
+    node_index next = begin;
+    for (; inside != ends_.end() && inside->first < end; inside = ends_.erase(inside)) {
+      scan(next, inside->first);
+      next = inside->second;
+    }
+    scan(next, end);
+    ends_.emplace_hint(inside, begin, end);
+  }
+
+ private:
+  std::map<node_index, node_index> ends_;  // by beginning
+};
+
+// The state of one application of a step.
+class step_run {
+ public:
+  step_run(const path_step& step, frame variables, const tree& owner, index_list& found,
+           std::size_t enough)
+      : step_(step), variables_(variables), owner_(owner), found_(found), enough_(enough) {}
+
+  void from_all(const index_list& contexts) {
+    const bool shares_work = contexts.size() > 1 && !is_positional();
+    const bool may_repeat = contexts.size() > 1 && can_repeat(shares_work);
+    std::size_t distinct = 0;
+    for (const node_index context : contexts) {
+      if (step_.from_descendants) {
+        children_at_any_depth(context, contexts.size() > 1);
+      } else {
+        take_from(context, shares_work);
+      }
+      if (found_.size() >= enough_ && !may_repeat) return;
+      // Repeats never make up more than half of a long list.
+      if (may_repeat && found_.size() > 2 * distinct + 4096) {
+        remove_repeats(found_);
+        distinct = found_.size();
+      }
+    }
+    if (may_repeat) remove_repeats(found_);
+  }
+
+ private:
+  bool is_positional() const {
+    return std::any_of(step_.predicates.begin(), step_.predicates.end(),
+                       std::mem_fn(&predicate::is_positional));
+  }
+
+  bool can_repeat(bool shares_work) const {
+    switch (step_.direction) {
+      case axis::attribute:
+      case axis::child:
+      case axis::self: return false;
+      case axis::parent:
+      case axis::descendant_or_self: return true;
+      default: return !shares_work;
+    }
+  }
+
+  // Without predicates the nodes are results at once.
+  index_list& candidates() { return step_.predicates.empty() ? found_ : candidates_; }
+
+  void take_from(node_index context, bool shares_work) {
+    index_list& nodes = candidates();
+    const std::size_t start = nodes.size();
+    const axis direction = step_.direction;
+    if (shares_work && (direction == axis::descendant || direction == axis::descendant_or_self)) {
+      if (direction == axis::descendant_or_self) add_self(context);
+      add_new_descendants(context);
+    } else if (shares_work &&
+               (direction == axis::ancestor || direction == axis::ancestor_or_self)) {
+      add_new_ancestors(direction == axis::ancestor ? owner_[context].parent : context);
+    } else {
+      const std::size_t wanted = wanted_from_each();
+      datamodel::visit_axis(direction, {owner_, context}, step_.filter, [&](node_index next) {
+        nodes.push_back(next);
+        return nodes.size() - start < wanted;
+      });
+    }
+    if (step_.is_sorted && !forward_axis(direction))
+      std::reverse(nodes.begin() + start, nodes.end());
+    keep_passing(candidates_);
+    candidates_.clear();
+  }
+
+  // How far the axis must be followed.
+  std::size_t wanted_from_each() const {
+    if (step_.predicates.empty()) return enough_;
+    const predicate& first = step_.predicates.front();
+    const bool is_reversed = step_.is_sorted && !forward_axis(step_.direction);
+    if (first.counts_from_end() != is_reversed) return all_of_them;
+    return first.fixed_position().value_or(all_of_them);
+  }
+
+  void add_self(node_index node) {
+    datamodel::self_axis({owner_, node}, step_.filter,
+                         [&](node_index same) { candidates().push_back(same); });
+  }
+
+  void add_new_ancestors(node_index node) {
+    for (; node != no_parent && climbed_.insert(node).second; node = owner_[node].parent) {
+      add_self(node);
+    }
+  }
+
+  void add_new_descendants(node_index context) {
+    const tree_entry& entry = owner_[context];
+    if (!entry.is_container()) return;
+    owner_.require_alive(context);
+    if (entry.first_child == entry.subtree_end) return;
+    scanned_.add(entry.first_child, entry.subtree_end, [&](node_index begin, node_index end) {
+      datamodel::scan_descendants(owner_, begin, end, step_.filter,
+                                  [&](node_index next) { candidates().push_back(next); });
+    });
+  }
+
+  // One scan finds them all in document order. Loops would go from parent to parent, and positions
+  // count among siblings.
+  void children_at_any_depth(node_index context, bool shares_work) {
+    owner_.require_alive(context);
+    index_list& nodes = candidates();
+    const std::size_t start = nodes.size();
+    if (shares_work) {
+      add_new_descendants(context);
+    } else {
+      const std::size_t wanted = step_.predicates.empty() ? enough_ : all_of_them;
+      datamodel::descendant_axis({owner_, context}, step_.filter, [&](node_index next) {
+        nodes.push_back(next);
+        return nodes.size() < wanted;
+      });
+    }
+    if (!step_.order_matters) return;
+    const auto by_parent = [&](node_index a, node_index b) {
+      return owner_[a].parent < owner_[b].parent;
+    };
+    if (!std::is_sorted(nodes.begin() + start, nodes.end(), by_parent)) {
+      std::stable_sort(nodes.begin() + start, nodes.end(), by_parent);
+    }
+    for (auto first = candidates_.begin(); first != candidates_.end();) {
+      const auto end = std::find_if(first, candidates_.end(),
+                                    [&](node_index next) { return by_parent(*first, next); });
+      keep_passing({first, end});
+      first = end;
+    }
+    candidates_.clear();
+  }
+
+  // Applies the predicates in place, and adds the survivors to the result.
+  void keep_passing(std::span<node_index> nodes) {
+    if (nodes.empty()) return;
+    for (const predicate& test : step_.predicates) {
+      std::size_t kept = 0;
+      test.select(
+          variables_, nodes.size(), [&](std::size_t index) { return item(owner_, nodes[index]); },
+          [&](std::size_t index) { nodes[kept++] = nodes[index]; });
+      nodes = nodes.first(kept);
+    }
+    found_.insert(found_.end(), nodes.begin(), nodes.end());
+  }
+
+  const path_step& step_;
+  frame variables_;
+  const tree& owner_;
+  index_list& found_;
+  std::size_t enough_;
+  index_list candidates_;  // of the current context, for the predicates
+  scanned_ranges scanned_;
+  std::unordered_set<node_index> climbed_;
+};
+
+}  // namespace
+
+void path_step::apply(frame variables, const tree& owner, const index_list& contexts,
+                      index_list& found, std::size_t enough) const {
+  step_run(*this, variables, owner, found, predicates.empty() ? enough : all_of_them)
+      .from_all(contexts);
+}
+
+void remove_repeats(index_list& nodes) {
+  if (std::is_sorted(nodes.begin(), nodes.end())) {
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    return;
+  }
+  const auto [lowest, highest] = std::minmax_element(nodes.begin(), nodes.end());
+  const node_index base = *lowest;
+  const std::size_t extent = *highest - base + 1;
+  // A bit for each entry is quickest, unless the nodes are few and far between.
+  if (extent / 512 <= nodes.size()) {
+    std::vector<bool> seen(extent);
+    std::erase_if(nodes, [&](node_index node) {
+      if (seen[node - base]) return true;
+      seen[node - base] = true;
+      return false;
+    });
+  } else {
+    std::unordered_set<node_index> seen;
+    std::erase_if(nodes, [&](node_index node) { return !seen.insert(node).second; });
+  }
+}
+
+}  // namespace korvu::fused

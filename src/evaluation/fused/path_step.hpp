@@ -1,0 +1,40 @@
+// One step of a path, with its predicates, taken from many nodes of one tree at once.
+//
+// The step finds what loops over the context nodes would find, in their order, less the repeats.
+// Keeping that order makes predicates fail on the node on which the loops would fail. Where
+// positions do not matter, no node is examined for more than one context, so the time is linear in
+// the tree however the contexts nest.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "datamodel/node_filter.hpp"
+#include "evaluation/fused/predicate.hpp"
+
+namespace korvu::fused {
+
+using index_list = std::vector<node_index>;
+
+inline constexpr std::size_t all_of_them = SIZE_MAX;
+
+struct path_step {
+  axis direction;
+  node_filter filter;
+  std::vector<predicate> predicates = {};
+  bool is_sorted = false;  // each context's nodes come in document order, not in that of the axis
+  // A child step that is taken from the descendants of each context too: the "//" in a//b.
+  bool from_descendants = false;
+  bool order_matters = false;  // this step or a later one has predicates
+
+  // Appends to `found`, which has only the nodes of finished contexts when a predicate fails. It
+  // may stop once it has `enough` nodes.
+  void apply(frame variables, const tree& owner, const index_list& contexts, index_list& found,
+             std::size_t enough) const;
+};
+
+// Removes all but the first appearance of each node.
+void remove_repeats(index_list& nodes);
+
+}  // namespace korvu::fused

@@ -1,0 +1,216 @@
+// The plain operations are the oracle of the fused ones: same items, same errors, same locations.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datamodel/node_values.hpp"
+#include "evaluation/xaeval.hpp"
+#include "evaluation/xerror.hpp"
+#include "foundations/error.hpp"
+#include "parsing/query/parseutil.hpp"
+#include "support/nodes.hpp"
+#include "toplevel/loading.hpp"
+#include "toplevel/query_env.hpp"
+
+namespace korvu {
+namespace {
+
+// Names nest and recur at several depths, and each text that is no number is different, so that an
+// error tells on which node it arose.
+constexpr std::string_view document =
+    "<r k='0'><a k='1'><b k='2'>1<c>2</c></b><a k='x1'><c k='3'>x2</c><b>3</b><a><b "
+    "k='x3'/></a></a>"
+    "<b k='2'>x4</b></a><!--n--><b k='1'><a k='4'>4</a>5<c><b>x5</b><b k='2.5'>6</b></c></b>"
+    "<c k='x6'/><a><c>1</c></a></r>";
+
+constexpr std::string_view prolog =
+    "define function second() { position() = 2 }\n"
+    "define function own-k() { @k }\n"
+    "define function twice($n as xs:double) as xs:double { $n * 2 }\n";
+
+class fusion : public test::with_nodes {
+ protected:
+  // Gives $d a fresh document, less the nodes that `deleted` selects, which $gone keeps.
+  void start(const std::string& deleted = "()") {
+    env_.bindings.addevar({{}, "d"}, item(test::load_text(document)));
+    env_.bindings.addevar({{}, "e"}, item(test::load_text("<a k='1'><b k='x7'>7</b><b/></a>")));
+    const cexpr_ptr targets = normalized(deleted);
+    env_.bindings.addevar({{}, "gone"},
+                          xaeval::eval_cexpr(env_.types, env_.bindings, env_.namespaces, targets));
+    xaeval::eval_cupdate(env_.types, env_.bindings, env_.namespaces,
+                         {csimple_update{Delete<cexpr_ptr>{targets}}});
+  }
+
+  // Returns whether the query succeeds.
+  bool expect_agreement(const std::string& query) {
+    SCOPED_TRACE(query);
+    const cexpr_ptr written = normalized(query);
+    std::string expected;
+    for (const cexpr_ptr& form : {env_.rewriter.main_simplify(env_.types, written), written}) {
+      expected = outcome(form, {.fuse = false});
+      EXPECT_EQ(outcome(form, {.fuse = true}), expected)
+          << (form == written ? "as written" : "optimised");
+    }
+    return !expected.starts_with("failed");
+  }
+
+ private:
+  cexpr_ptr normalized(const std::string& query) const {
+    return mapping::map_expr(context_.namespaces, context_.typing,
+                             parseutil::parseStringFXQueryExpr(query));
+  }
+
+  static std::string describe(const sequence& items) {
+    std::string text;
+    for (const item& each : items) {
+      if (each.is_node()) {
+        const place where = each.locate();
+        text += std::to_string(where.index) + " of " + std::to_string(where.owner.after(0)) + ", ";
+      } else {
+        text += datatypes::local_name_of(each.get_atomic().type());
+        text += datamodel::serialize_value(" ", each);
+      }
+    }
+    return text;
+  }
+
+  std::string outcome(const cexpr_ptr& form, link_options options) const {
+    try {
+      return describe(
+          xaeval::eval_cexpr(env_.types, env_.bindings, env_.namespaces, form, options));
+    } catch (const error::query& failure) {
+      return "failed at " + std::to_string(failure.location().start) + ": " + failure.what();
+    } catch (const xerror::xquery_error& raised) {
+      return "failed with " + describe(raised.payload().value_or(sequence()));
+    }
+  }
+
+  context_prolog context_ = toputils::load_context_string(prolog);
+  query_env env_ =
+      toputils::init_query_env(context_.typing.schemaenv(), context_.namespaces, context_.module);
+};
+
+class query_generator {
+ public:
+  explicit query_generator(std::vector<std::string> starts) : starts_(std::move(starts)) {}
+
+  std::string query() {
+    return expand(pick({"P", "P", "P", "count(P)", "exists(P)", "(P)[T]"}), 2);
+  }
+
+ private:
+  const std::string& pick(const std::vector<std::string>& choices) {
+    return choices[random_() % choices.size()];
+  }
+
+  // P is a path, R a relative path, S a step, T a predicate, V a value and O a comparison.
+  std::string choice_for(char symbol, int depth) {
+    switch (symbol) {
+      case 'P': return pick(starts_) + pick({"/R", "//R", "//R"});
+      case 'R': return pick({"S", "S", "S", "S/S", "S/R", "S//R"});
+      case 'S': return step() + (depth == 0 ? "" : pick({"", "", "", "[T]", "[T]", "[T][T]"}));
+      case 'V':
+        return pick({".", "@k", "@k", "R", "1", "2", "2.5", "2e0", "\"2\"", "()", "position()",
+                     "last()", "count(R)", "(1, 3)", "own-k()", "(@k + 1)", "(last() - 1)"});
+      case 'O': return pick({"=", "=", "!=", "<", ">=", "eq", "gt"});
+      default:
+        return pick({"1", "2", "last()", "V", "V", "R", "R", "V O V", "V O V", "@k > 1", ". < 3",
+                     "not(R)", "R and V", "R or V O V", "second()", "twice(@k) > 2",
+                     "if (@k = \"2\") then error(.) else 1", "P"});
+    }
+  }
+
+  std::string step() {
+    if (random_() % 8 == 0) return pick({"@k", "@*", "parent::node()", "(a | b)", "text()"});
+    std::string text =
+        pick({"child::", "child::", "child::", "descendant::", "descendant-or-self::", "parent::",
+              "ancestor::", "ancestor-or-self::", "self::"});
+    return text + pick({"a", "b", "c", "*", "*", "node()"});
+  }
+
+  std::string expand(const std::string& form, int depth) {
+    std::string text;
+    for (const char c : form) {
+      const bool is_symbol = c >= 'A' && c <= 'Z';
+      const int left = c == 'T' ? depth - 1 : depth;
+      text += is_symbol ? expand(choice_for(c, left), left) : std::string(1, c);
+    }
+    return text;
+  }
+
+  std::vector<std::string> starts_;
+  std::mt19937 random_{1};
+};
+
+TEST_F(fusion, agrees_on_random_paths_and_predicates) {
+  start();
+  query_generator generator(
+      {"$d", "$d", "$d", "($e, $d)", "($d//c, $e, $d//a)", "($d//b)[2]", "<n>{ $e/a, $d//c }</n>"});
+  int succeeded = 0;
+  constexpr int queries = 3000;
+  for (int i = 0; i < queries && !HasFailure(); ++i)
+    succeeded += expect_agreement(generator.query());
+  EXPECT_GT(succeeded, queries / 2);
+  EXPECT_LT(succeeded, queries * 19 / 20);
+}
+
+TEST_F(fusion, agrees_on_deleted_nodes) {
+  start("($d/r/a/a, $d/r/b/c/b[1], $d/r/b/@k, $d/r/a/a/c/text())");
+  query_generator generator({"$d", "$gone", "$gone[1]", "$gone[3]", "$gone[4]", "($d, $gone[4])"});
+  for (int i = 0; i < 1000 && !HasFailure(); ++i) expect_agreement(generator.query());
+}
+
+TEST_F(fusion, agrees_on_every_pair_of_operand_types) {
+  start();
+  const std::vector<std::string> operands = {"0",
+                                             "7",
+                                             "1073741823",
+                                             "xs:integer(7)",
+                                             "2.5",
+                                             "7e0",
+                                             "(0e0 div 0)",
+                                             "xs:float(2)",
+                                             "\"7\"",
+                                             "true()",
+                                             "$d/r/a[1]/@k",
+                                             "$d/r/c/@k",
+                                             "$d//b/@k",
+                                             "()",
+                                             "(7, \"7\")",
+                                             "xs:anyURI(\"x6\")",
+                                             "$d/r/c",
+                                             "xs:integer(\"99999999999999999999\")"};
+  for (const std::string& left : operands) {
+    for (const char* name : {"+", "*", "div", "idiv", "mod", "eq", "lt", "=", "!=", ">=", "or"}) {
+      for (const std::string& right : operands) expect_agreement(left + " " + name + " " + right);
+    }
+    expect_agreement("(10 to 20)[" + left + "]");
+  }
+}
+
+TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
+  start();
+  for (const char* query : {
+           "b",
+           "for $kvu:dot in (1, $d) return r/a",
+           "let $kvu:dot := ($d, $e) return a[1]",
+           "(1, 2)/a",
+           "$d//b/1",
+           "$d//a/b[$kvu:sequence[2]]",
+           "$d//b/(if (position() = last()) then c else ..)",
+           "for $kvu:dot at $i in $d//b return if ($i > 2) then . else ()",
+           "let $x := 1 let $y := $x return op:int-add($x, $y)",
+           "let $x as xs:string := 1 return $x",
+           "let $a := <a/>, $b := <b/> return ($b/.., $a/self::a, $a << $b)",
+           "let $a := <a/>, $b := <b/> return (count(($b, $a)/*), $a << $b)",
+           "() = error(1)",
+           "()[error(1)]",
+       }) {
+    expect_agreement(query);
+  }
+}
+
+}  // namespace
+}  // namespace korvu
