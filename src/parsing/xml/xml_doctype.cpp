@@ -49,7 +49,7 @@ class doctype_reader {
 
   void skip_internal_subset() {
     while (!accept("]")) {
-      if (scanner_.window().is_end_of_input(p_)) scanner_.fail_lexing({p_, 0}, unterminated_subset);
+      if (scanner_.window().is_end_of_input(p_)) scanner_.fail_unterminated(unterminated_subset);
       if (p_ == scanner_.window().limit()) p_ = scanner_.window().advance();
       const bool was_section = accept_section("\"", "\"") || accept_section("'", "'") ||
                                accept_section("<!--", "-->") || accept_section("<?", "?>");
@@ -80,7 +80,7 @@ class doctype_reader {
 
   [[noreturn]] void fail() {
     if (scanner_.window().is_end_of_input(p_))
-      scanner_.fail_lexing({p_, 0}, "XML DOCTYPE not terminated");
+      scanner_.fail_unterminated("XML DOCTYPE not terminated");
     if (scanner_.is_stream())
       throw error::query(error::Prototype_Error, "Wrong token in document type [SAX API]");
     const bool is_delimiter = std::string_view("[>\"'").find(*p_) != std::string_view::npos;

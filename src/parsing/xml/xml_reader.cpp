@@ -70,7 +70,7 @@ void xml_reader::read_outside_root() {
   for (;;) {
     cursor_ = skip_white(cursor_);
     if (window.is_end_of_input(cursor_)) {
-      if (!has_seen_root_) scanner_.fail_syntax({cursor_, 0});
+      if (!has_seen_root_) scanner_.fail_premature_end();
       token_.kind = markup_kind::end_of_document;
       return;
     }

@@ -23,7 +23,7 @@ xml_scanner::data_run xml_scanner::scan_rest_of_text(const char* p) {
       fail_lexing({run.end, 3},
                   "Use of the ']]>' sequence of characters is not allowed in element content");
     } else if (window_.is_end_of_input(run.end)) {
-      fail_syntax({run.end, 0});
+      fail_premature_end();
     } else {
       run.end = skip_character(run.end, "XML content");
     }
@@ -39,7 +39,7 @@ xml_scanner::data_run xml_scanner::scan_rest_of_value(const char* p, char quote)
     } else if (*run.end == '<') {
       fail_lexing({run.end, 1}, "Use of the '<' character not allowed in attribute content");
     } else if (window_.is_end_of_input(run.end)) {
-      fail_lexing({run.end, 0}, "Attribute content not terminated");
+      fail_unterminated("Attribute content not terminated");
     } else {
       run.end = skip_character(run.end, "attribute content");
     }
@@ -65,7 +65,7 @@ const char* xml_scanner::scan_section(const char* p, const delimited_section& se
       take(between(piece, p));
       return p + section.closer.size();
     }
-    if (window_.is_end_of_input(p)) fail_lexing({p, 0}, section.unterminated_message);
+    if (window_.is_end_of_input(p)) fail_unterminated(section.unterminated_message);
     if (p == window_.limit()) {
       take(between(piece, p));
       piece = p = window_.advance();
@@ -112,9 +112,15 @@ void xml_scanner::fail_syntax(std::string_view lexeme, syntax_fault fault) {
   fail_syntax(lexeme);
 }
 
+void xml_scanner::fail_premature_end() { fail_syntax(between(window_.limit(), window_.limit())); }
+
+void xml_scanner::fail_unterminated(std::string_view message) {
+  fail_lexing(between(window_.limit(), window_.limit()), message);
+}
+
 void xml_scanner::fail_truncated(std::string_view construct, syntax_fault fault) {
   if (is_stream()) throw stream_error(fault);
-  fail_lexing({window_.limit(), 0}, std::string(construct) + " not terminated");
+  fail_unterminated(std::string(construct) + " not terminated");
 }
 
 }  // namespace korvu

@@ -88,6 +88,9 @@ class xml_scanner {
   [[noreturn]] void fail_illegal_character(const char* p, std::string_view place);
   [[noreturn]] void fail_syntax(std::string_view lexeme);
   [[noreturn]] void fail_syntax(std::string_view lexeme, syntax_fault fault);
+  // At the end of the input: a syntax error and a lexical one.
+  [[noreturn]] void fail_premature_end();
+  [[noreturn]] void fail_unterminated(std::string_view message);
   // The input ends inside `construct`, for which the lexical level has no error of its own.
   [[noreturn]] void fail_truncated(std::string_view construct, syntax_fault fault);
 
