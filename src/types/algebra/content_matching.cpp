@@ -12,15 +12,11 @@
 namespace korvu::subsumption {
 namespace {
 
-// `type` followed by `tail` (if not null), with every sequence nested to the right. There the rest
-// after a unit is a part of the model; nested to the left, each rest would be a new copy.
-model_ptr nest_right(const model_ptr& type, model_ptr tail = {}) {
+// In a sequence nested to the right, the rest after a unit is a part of the model. Nested to the
+// left, as the parser builds it, each rest would be a new copy.
+model_ptr leaning_right(const model_ptr& type) {
   check_stack();
-  if (const auto* pair = type->as<SequenceModel>()) {
-    return nest_right(pair->left, nest_right(pair->right, std::move(tail)));
-  }
-  model_ptr head = map_parts(type, [](const model_ptr& part) { return nest_right(part); });
-  return tail ? fmkmodel(SequenceModel{std::move(head), std::move(tail)}) : head;
+  return type->is<SequenceModel>() ? nest_right(type, leaning_right) : map_parts(type, leaning_right);
 }
 
 // Walks two normalised models in step, depth first, visiting each pair of rests once.
@@ -113,8 +109,8 @@ bool pair_units(subsumption_mapping& mapping, subsumption_mapping::binding units
 
 content_match model_subsumes(const compiled_schema& small_types, const compiled_schema& big_types,
                              const model_ptr& small, const model_ptr& big) {
-  const model_pair normal{nest_right(schemautil::model_normalize(small_types, small)),
-                          nest_right(schemautil::model_normalize(big_types, big))};
+  const model_pair normal{leaning_right(schemautil::model_normalize(small_types, small)),
+                          leaning_right(schemautil::model_normalize(big_types, big))};
   if (normal.small->is<NoneModel>()) return {};
   if (normal.big->is<NoneModel>()) {
     return {mismatch_of(error::Mapping_Failure, "Super type is None")};

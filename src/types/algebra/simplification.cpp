@@ -40,6 +40,12 @@ std::optional<rgroup_symbol> resolved_reference(const model_ptr& type) {
   return reference->name.resolved();
 }
 
+// The label of a unit, or of a unit that is optional or repeated.
+std::optional<unit_symbol> only_label(const model_ptr& type) {
+  const auto* bound = type->as<Occurrence>();
+  return schemautil::find_unit_tag(bound && bound->max > 0 ? bound->body : type);
+}
+
 // Looks for a group among the alternatives that simplifying its own definition would meet.
 class recursion_search {
  public:
@@ -120,10 +126,10 @@ class simplifier {
   }
 
   std::vector<model_ptr> without_covered(std::span<const model_ptr> alternatives) {
-    // One unit is a subtype of another only if their labels fit, so most pairs need no test.
+    // A type is a subtype of another only if their labels fit, so most pairs need no test.
     std::vector<std::optional<unit_symbol>> labels;
     labels.reserve(alternatives.size());
-    for (const model_ptr& each : alternatives) labels.push_back(schemautil::find_unit_tag(each));
+    for (const model_ptr& each : alternatives) labels.push_back(only_label(each));
     const label_index index(labels);
 
     std::vector<bool> dropped(alternatives.size());
@@ -180,11 +186,11 @@ class simplifier {
   model_ptr pass_sequence(const model_ptr& type, const SequenceModel& pair) {
     if (is_empty_seq_type(pair.left)) return changed(pass(pair.right));
     if (is_empty_choice_type(pair.left)) return changed(pair.left);
-    if (const auto* inner = pair.left->as<SequenceModel>()) {
-      budget_.spend(work_budget::node_cost);
-      model_ptr first = pass(inner->left);
-      model_ptr rest = fmkmodel(SequenceModel{pass(inner->right), pass(pair.right)}, type->loc);
-      return changed(fmkmodel(SequenceModel{std::move(first), std::move(rest)}, type->loc));
+    if (pair.left->is<SequenceModel>()) {
+      return changed(nest_right(type, [this](const model_ptr& member) {
+        budget_.spend(work_budget::node_cost);
+        return pass(member);
+      }));
     }
     if (is_empty_seq_type(pair.right)) return changed(pass(pair.left));
     if (is_empty_choice_type(pair.right)) return changed(pair.right);

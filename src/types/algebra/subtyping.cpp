@@ -22,6 +22,9 @@ struct subtype_memo : ref_counted {
 
   std::unordered_map<model_pair, bool> answers;
   std::unordered_map<std::uint64_t, subsumption::content_match> unit_matches;
+  // Pairs that fit, with every pair that they lead to. A question that pairs its units in the
+  // same way need not follow them again.
+  subsumption_mapping proven;
 };
 
 namespace subsumption {
@@ -85,27 +88,60 @@ subsumption_mapping mapping_or_failure(const compiled_schema& small_types,
   return mapping;
 }
 
-bool decide(const schema& source, subtype_memo& memo, const model_pair& question) {
-  const compiled_schema declared = compile_schema(source);
-  compiled_schema types = declared;
-  const model_ptr small = compile_model(source, types, {{}, "_root1"}, question.small);
-  const model_ptr big = compile_model(source, types, {{}, "_root2"}, question.big);
+// One question about the types of one schema.
+class inquiry {
+ public:
+  inquiry(const schema& source, subtype_memo& memo)
+      : source_(source), declared_(compile_schema(source)), types_(declared_), memo_(memo) {}
 
-  content_match latest;
-  const auto compare = [&](binding units) -> const content_match& {
-    const std::uint64_t key = std::uint64_t{units.first.id} << 32 | units.second.id;
-    const auto known = memo.unit_matches.find(key);
-    if (known != memo.unit_matches.end()) return known->second;
-    latest = unit_type_subsumes(types, types, units);
-    // The groups made for this question mean something else in the next one.
-    if (declared.find(units.first) && declared.find(units.second)) {
-      memo.unit_matches.emplace(key, latest);
+  bool decide(const model_pair& question) {
+    const model_ptr small = compile_model(source_, types_, {{}, "_root1"}, question.small);
+    const model_ptr big = compile_model(source_, types_, {{}, "_root2"}, question.big);
+    const content_match first = model_subsumes(types_, types_, small, big);
+    if (all_units_fit(first)) return true;
+    if (!departs_from_proven_) return false;
+    memo_.proven = {};
+    return all_units_fit(first);
+  }
+
+ private:
+  bool all_units_fit(const content_match& first) {
+    subsumption_mapping mapping;
+    const auto compare = [this](binding units) -> const content_match& { return match_of(units); };
+    if (units_subsumes(first, mapping, compare)) return false;
+    for (const binding& units : mapping.content()) {
+      if (is_lasting(units)) memo_.proven.add(units.first, units.second);
     }
-    return latest;
-  };
-  subsumption_mapping mapping;
-  return !units_subsumes(model_subsumes(types, types, small, big), mapping, compare);
-}
+    return true;
+  }
+
+  const content_match& match_of(binding units) {
+    if (const auto proven = memo_.proven.image(units.first)) {
+      // With another partner the unit may clash with the pairs that were skipped as proven.
+      departs_from_proven_ = *proven != units.second;
+      if (!departs_from_proven_) return latest_ = {};
+      return latest_ = {mismatch_of(error::Mapping_Failure, "")};
+    }
+    const std::uint64_t key = std::uint64_t{units.first.id} << 32 | units.second.id;
+    const auto known = memo_.unit_matches.find(key);
+    if (known != memo_.unit_matches.end()) return known->second;
+    latest_ = unit_type_subsumes(types_, types_, units);
+    if (is_lasting(units)) memo_.unit_matches.emplace(key, latest_);
+    return latest_;
+  }
+
+  // The groups made for this question mean something else in the next one.
+  bool is_lasting(binding units) const {
+    return declared_.find(units.first) && declared_.find(units.second);
+  }
+
+  const schema& source_;
+  compiled_schema declared_;
+  compiled_schema types_;  // with the groups of the question
+  subtype_memo& memo_;
+  content_match latest_;
+  bool departs_from_proven_ = false;
+};
 
 subtype_memo& memo_of(const schema& types) {
   ref<subtype_memo>& memo = types.derived().subtypes;
@@ -130,7 +166,7 @@ bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big
   }
   bool answer = false;
   try {
-    answer = decide(types, memo, question);
+    answer = inquiry(types, memo).decide(question);
   } catch (const error::query& failure) {
     if (failure.kind() == error::Non_Deterministic_Regexp) throw;
   }

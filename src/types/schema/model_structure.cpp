@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "foundations/names/resolve.hpp"
 #include "foundations/overloaded.hpp"
@@ -73,6 +74,20 @@ model_ptr with_parts(const model_ptr& type, model_ptr first, model_ptr second) {
       [&](has_operands auto& pair) { pair = {std::move(first), std::move(second)}; },
       [&](Occurrence& bound) { bound.body = std::move(first); }, [](auto&) {});
   return fmkmodel(std::move(changed), type->loc);
+}
+
+model_ptr nest_right(const model_ptr& type, function_ref<model_ptr(const model_ptr&)> image_of) {
+  model_ptr nested;
+  for (std::vector<const model_ptr*> pending{&type}; !pending.empty();) {
+    const model_ptr& next = *pending.back();
+    pending.pop_back();
+    if (const auto* pair = next->as<SequenceModel>()) {
+      pending.insert(pending.end(), {&pair->left, &pair->right});
+    } else {
+      nested = nested ? fmkmodel(SequenceModel{image_of(next), nested}, type->loc) : image_of(next);
+    }
+  }
+  return nested;
 }
 
 model_ptr resolve_own_name(const nsenv& env, const model_ptr& type) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "foundations/function_ref.hpp"
 #include "foundations/names/nsenv.hpp"
 #include "foundations/syntax/model.hpp"
 
@@ -31,6 +32,9 @@ model_ptr map_parts(const model_ptr& type, Function&& image_of) {
   model_ptr first = image_of(*parts.first);
   return with_parts(type, std::move(first), parts.second ? image_of(*parts.second) : model_ptr());
 }
+
+// The images of the members of a sequence, however it is nested, as a sequence nested to the right.
+model_ptr nest_right(const model_ptr& type, function_ref<model_ptr(const model_ptr&)> image_of);
 
 // Resolves the name of a reference or a local declaration, and leaves its content alone.
 model_ptr resolve_own_name(const nsenv& env, const model_ptr& type);

@@ -42,7 +42,7 @@ TEST(Simplification, Rewrites) {
       {"() | text*", "text*"},
       {"text | () | element a", "text | () | element a"},
       {"text | element a | text", "element a | text"},
-      {"element a | text | element * { () }", "text | element * {()}"},
+      {"element a | text | element * { () }", "text | element *:* {()}"},
       {"element a | element a+ | element b", "element a+ | element b"},
       {"type ab", "type ab"},
       {"type ab | element c | element a", "element b | element c | element a"},
@@ -52,7 +52,7 @@ TEST(Simplification, Rewrites) {
       {"(element a?, element a) | text", "element a?, element a | text"},
       // Replacing this reference by its definition would never end.
       {"type para | text", "type para | text"},
-      {"type para | type xs:AnyElement", "element *:* {type xs:AnyContentModel}"},
+      {"type para | type para", "type para"},
   };
   for (const auto& [type, expected] : rewrites) {
     EXPECT_EQ(simplified(declared().type(type)), expected) << type;

@@ -91,6 +91,21 @@ TEST(Subtyping, RememberedAnswersGoWithTheDeclarations) {
   EXPECT_TRUE(isSubtype(after.types, small, big));
 }
 
+TEST(Subtyping, AnAnswerDoesNotDependOnEarlierQuestions) {
+  const char* const types[] = {
+      "element tree", "element bush", "type nest", "type xs:AnyElement", "type nest, type nest",
+      "element tree, element tree", "element tree, type nest", "type nest, type xs:AnyElement",
+      "element * { attribute id { xs:int }, type nest* }", "element bush, type xs:AnyElement"};
+  const declared_types shared(library);
+  for (const char* small : types) {
+    for (const char* big : types) {
+      EXPECT_EQ(isSubtype(shared.types, shared.type(small), shared.type(big)),
+                isSubtype(declared_types(library).types, shared.type(small), shared.type(big)))
+          << small << " <: " << big;
+    }
+  }
+}
+
 TEST(Subtyping, ExhaustionIsNotAnAnswer) {
   std::string doubling = "define type t0 { text }";
   for (int level = 1; level <= 60; ++level) {
