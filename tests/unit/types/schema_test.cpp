@@ -70,7 +70,8 @@ TEST(Compilation, ChecksReferences) {
   const std::pair<const char*, const char*> failures[] = {
       {"define type t { type u* }", R"(Unknown_Error: Unknown group "":u)"},
       {"define type t { element u }", R"(Unknown_Error: Unknown element "":u)"},
-      {"define element e { element f { attribute u } }", R"(Unknown_Error: Unknown attribute "":u)"},
+      {"define element e { element f { attribute u } }",
+       R"(Unknown_Error: Unknown attribute "":u)"},
   };
   for (const auto& each : failures) {
     EXPECT_EQ(failure_of([&] { compile_schema(declared_types(each.first).types); }), each.second);
@@ -108,8 +109,8 @@ TEST(TypingEnv, ANewerVariableHidesAnOlderOne) {
   const typing_env empty = typing_env::generate_tenv({}, {});
   const typing_env outer = empty.addvar(x, fmkmodel(TextModel{}));
   const typing_env inner = outer.addvar(x, fmkmodel(EmptyModel{}));
-  EXPECT_EQ(text_of(inner.getvar({}, x)), "()");
-  EXPECT_EQ(text_of(outer.getvar({}, x)), "text");
+  EXPECT_EQ(text_of(inner.getvar({}, x).type), "()");
+  EXPECT_EQ(text_of(outer.getvar({}, x).type), "text");
   EXPECT_EQ(failure_of([&] { empty.getvar({}, x); }), "Type_Error:  Variable $x undefined");
 }
 
@@ -117,7 +118,7 @@ TEST(TypingEnv, TheFunctionTableIsSharedUnlessItIsCopied) {
   const rqname f{{}, "f"};
   const rqname variant{{}, "variant"};
   typing_env env = typing_env::generate_tenv({}, {.functions = {{.name = f}}});
-  const typing_env sharing = env.addvar({{}, "x"}, nullptr);
+  const typing_env sharing = env.addvar({{}, "x"}, fmkmodel(TextModel{}));
   const typing_env copied = env.generate_tenv_with_tenv({}, {});
 
   env.updatefctn(f, 0, {variant});
