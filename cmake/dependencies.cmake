@@ -6,7 +6,8 @@ function(korvu_find_c_library target library header)
   if(TARGET ${target})
     return()
   endif()
-  find_library(${library}_LIBRARY ${library} REQUIRED)
+  # The static library where there is one: each shared library adds to the start-up time.
+  find_library(${library}_LIBRARY NAMES lib${library}.a ${library} REQUIRED)
   find_path(${library}_INCLUDE_DIR ${header} REQUIRED)
   add_library(${target} UNKNOWN IMPORTED)
   set_target_properties(${target} PROPERTIES
