@@ -36,9 +36,13 @@ std::string with_doubled_braces(std::string_view text) {
   return replaced(replaced(text, "{", "{{"), "}", "}}");
 }
 
-// The box opens behind the brace, where a line may start.
-void print_enclosed(formatter& out, std::span<const expr_ptr> items, print_level level) {
-  out.print("{@[<hv 1>%a}@]", with(print_bracket_content, items, level));
+void print_enclosed(formatter& out, const expr_ptr& item) {
+  out.print("@[<hv 2>{%a}@]",
+            with(print_bracket_content, std::span(&item, 1), print_level::comma_list));
+}
+
+void print_enclosed_in_text(formatter& out, std::span<const expr_ptr> items, print_level level) {
+  out.print("{%a}", with(print_tight_list, items, level));
 }
 
 // Nothing for an enclosed expression.
@@ -62,7 +66,7 @@ void print_attribute_value(formatter& out, const expr_list& value) {
       ++item;
     } else {
       const auto end = std::find_if(item, value.end(), attribute_text);
-      print_enclosed(out, {item, end}, print_level::sort);
+      print_enclosed_in_text(out, {item, end}, print_level::sort);
       item = end;
     }
   }
@@ -76,7 +80,7 @@ void print_attributes(formatter& out, const expr_list& attributes) {
       out.print("%a=", with(print_attr_symbol, attribute->name));
       print_attribute_value(out, attribute->content);
     } else {
-      print_enclosed(out, {&each, 1}, print_level::comma_list);
+      print_enclosed(out, each);
     }
   }
 }
@@ -128,7 +132,8 @@ void print_content_item(formatter& out, const expr_list& content, std::size_t in
   if (const auto* element = item->as<Element>(); element && has_direct_form(*element)) {
     return print_element(out, *element, around);
   }
-  print_enclosed(out, {&item, 1}, print_level::comma_list);
+  if (around == surroundings::elements) return print_enclosed(out, item);
+  print_enclosed_in_text(out, {&item, 1}, print_level::comma_list);
 }
 
 void print_content(formatter& out, const expr_list& content, surroundings around) {

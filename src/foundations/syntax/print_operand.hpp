@@ -10,6 +10,8 @@ namespace korvu::print {
 
 // A comma list that stands between brackets, in the caller's box, with a break at either end.
 void print_bracket_content(formatter& out, std::span<const expr_ptr> items, print_level level);
+// Such a list without those two breaks.
+void print_tight_list(formatter& out, std::span<const expr_ptr> items, print_level level);
 
 // Whether the element means the same when written with tags.
 bool has_direct_form(const Element& element);

@@ -51,6 +51,10 @@ void print_after_break(formatter& out, const expr& expression, place where) {
   print_at(out, expression, where);
 }
 
+void print_further_items(formatter& out, std::span<const expr_ptr> items, print_level level) {
+  for (const expr_ptr& item : items.subspan(1)) out.print(",@ %a", at(item, {level}));
+}
+
 bool starts_with_two_minus_signs(const expr& expression) {
   const auto negation = [](const expr* node) {
     const Unary* unary = node ? node->as<Unary>() : nullptr;
@@ -337,8 +341,13 @@ void print_at(formatter& out, const expr& expression, const place& where) {
 void print_bracket_content(formatter& out, std::span<const expr_ptr> items, print_level level) {
   if (items.empty()) return;
   print_after_break(out, *items.front(), {level});
-  for (const expr_ptr& item : items.subspan(1)) out.print(",@ %a", at(item, {level}));
+  print_further_items(out, items, level);
   out.hint(0, -2);
+}
+
+void print_tight_list(formatter& out, std::span<const expr_ptr> items, print_level level) {
+  adjoining(items.front(), {level})(out);
+  print_further_items(out, items, level);
 }
 
 void print_expr(formatter& out, const expr_ptr& expression) {
