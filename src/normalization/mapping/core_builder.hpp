@@ -44,7 +44,7 @@ class core_builder {
   template <typename Quantifier>
   cexpr_ptr quantified(std::optional<datatype> type, const uqname& variable, cexpr_ptr input,
                        cexpr_ptr condition) const {
-    return make<Quantifier>(std::move(type), variable, std::move(input),
+    return make<Quantifier>(type, variable, std::move(input),
                             effective_boolean_value(std::move(condition)));
   }
 

@@ -40,6 +40,15 @@ bool is_inlinable(const CLet& let) { return !let.type && let.variable != kvu_dot
   return rebuild(node, std::move(loop));
 }
 
+facts with_effects(facts own, effect type_test, std::span<const facts> children) {
+  own.acts = std::max(own.acts, type_test);
+  for (const facts& child : children) {
+    own.acts = std::max(own.acts, child.acts);
+    own.calls_function = own.calls_function || child.calls_function;
+  }
+  return own;
+}
+
 class pass {
  public:
   pass(const pass_context& context, const let_set& offered)
@@ -59,10 +68,11 @@ class pass {
     check_stack();
     if (const uqname* variable = variable_read_by(*node)) return visit_use(node, *variable);
     findings found{facts_.size()};
-    cexpr_ptr rebuilt = map_children(node, [&](const cexpr_ptr& child, const child_scope& scope) {
-      return visit_child(*node, around, found, child, scope);
-    });
-    return finish(std::move(rebuilt), around, found);
+    const cexpr_ptr rebuilt =
+        map_children(node, [&](const cexpr_ptr& child, const child_scope& scope) {
+          return visit_child(*node, around, found, child, scope);
+        });
+    return finish(rebuilt, around, found);
   }
 
   [[gnu::noinline]] cexpr_ptr visit_use(const cexpr_ptr& node, const uqname& variable) {
@@ -114,32 +124,38 @@ class pass {
     if (scope.position) scopes_.open(*scope.position, {});
   }
 
-  [[gnu::noinline]] cexpr_ptr finish(cexpr_ptr node, setting around, const findings& found) {
+  // Rewrites a node whose children are done, and puts its facts in the place of theirs.
+  [[gnu::noinline]] cexpr_ptr finish(const cexpr_ptr& node, setting around, const findings& found) {
     const std::span<facts> children = std::span(facts_).subspan(found.first_facts);
-    facts known = own_facts(*node, children, context_.typing, context_.prolog);
-    scopes_.record(known);
-    known.acts = std::max(known.acts, found.type_test);
+    const facts own = own_facts(*node, children, context_.typing, context_.prolog);
+    scopes_.record(own);
 
-    const cexpr_ptr original = node;
-    if (!around.is_frozen) {
-      node = for_position_optim(node, found.position);
-      if (around.ignores_order) node = sbdo_optim(node, children);
-    }
-    const auto* let = original->as<CLet>();
-    if (let && !around.is_frozen && let_value_optim(original, found.variable, children[0])) {
-      children[0] = {};
-      node = let->body;
-    }
-    for (const facts& child : children) {
-      known.acts = std::max(known.acts, child.acts);
-      known.calls_function = known.calls_function || child.calls_function;
-    }
+    const auto* let = around.is_frozen ? nullptr : node->as<CLet>();
+    const bool gives_way = let && let_value_optim(node, found.variable, children[0]);
+    const facts known = with_effects(own, found.type_test, children.subspan(gives_way ? 1 : 0));
+    cexpr_ptr result = gives_way ? let->body : node;
+    if (!gives_way && !around.is_frozen) result = rewrite(node, around, found, known);
+
     facts_.resize(found.first_facts);
     facts_.push_back(known);
-    if (around.is_frozen) return node;
-    return apply_rule_generic(
-        {context_.typing, known.acts != effect::lasting, found.type_test == effect::none},
-        std::move(node));
+    return result;
+  }
+
+  // What has been found holds for this node alone, so its replacement waits for the next pass.
+  cexpr_ptr rewrite(const cexpr_ptr& node, setting around, const findings& found,
+                    const facts& known) const {
+    cexpr_ptr result = for_position_optim(node, found.position);
+    if (around.ignores_order) {
+      result = sbdo_optim(result, std::span(facts_).subspan(found.first_facts));
+    }
+    if (result != node) return result;
+
+    const rule_context context{context_.typing, known.acts != effect::lasting,
+                               found.type_test == effect::none};
+    for (const optim_rule rule : context_.rules) {
+      if (cexpr_ptr replacement = rule(context, *node)) return replacement;
+    }
+    return node;
   }
 
   static cexpr_ptr for_position_optim(const cexpr_ptr& node, const usage& position) {
@@ -157,13 +173,6 @@ class pass {
     }
     if (variable.is_used_once() && is_inlinable(let)) used_once_.emplace(node.get(), node);
     return false;
-  }
-
-  cexpr_ptr apply_rule_generic(const rule_context& context, cexpr_ptr node) const {
-    for (const optim_rule rule : context_.rules) {
-      if (cexpr_ptr replacement = rule(context, *node)) node = std::move(replacement);
-    }
-    return node;
   }
 
   const pass_context& context_;

@@ -3,7 +3,7 @@
 // A pass visits each node once, in the order of evaluation, and applies the rules to a node after
 // its children. It never walks a subtree again to count uses or to substitute: it notes the lets
 // whose variable is used once, and the next pass offers their values to those uses on its way down.
-// So a pass takes linear time, and an ordinary query needs three or four.
+// So a pass takes linear time, and an ordinary query needs only a few.
 #pragma once
 
 #include <span>

@@ -23,7 +23,7 @@ struct rule_context {
 // smaller, or puts in a name that no rule changes again.
 using optim_rule = cexpr_ptr (*)(const rule_context&, const cexpr& node);
 
-// In the order in which they are tried.
+// The first rule of a list that applies is the one that is used.
 std::span<const optim_rule> untyped_rule_list();
 std::span<const optim_rule> typed_rule_list();
 
