@@ -68,12 +68,25 @@ class recursion_search {
         budget_.spend(work_budget::node_cost);
         search(types_.dereference_rgroup(*group), true, in_node);
       }
-    } else if (!type->is<DocumentModel>()) {
-      const model_parts parts = parts_of(type);
-      for (const model_ptr* part : {parts.first, parts.second}) {
-        if (part) search(*part, type->is<ChoiceModel>(), in_node || !is_composite(type));
-      }
+    } else if (const auto* pair = type->as<SequenceModel>()) {
+      search(pair->left, is_alternative && vanishes(pair->right), in_node);
+      search(pair->right, is_alternative && vanishes(pair->left), in_node);
+    } else if (const auto* bound = type->as<Occurrence>()) {
+      search(bound->body, is_alternative && bound->min == 1 && bound->max == 1, in_node);
+    } else if (const auto* choice = type->as<ChoiceModel>()) {
+      search(choice->left, true, in_node);
+      search(choice->right, true, in_node);
+    } else if (type->is<LocalElement>() || type->is<LocalAttribute>()) {
+      search(*parts_of(type).first, false, true);
     }
+  }
+
+  // Whether simplifying leaves nothing of the type, so that its neighbour takes their place.
+  bool vanishes(const model_ptr& type) {
+    budget_.spend();
+    if (!is_composite(type)) return is_empty_seq_type(type) || is_empty_choice_type(type);
+    const model_parts parts = parts_of(type);
+    return (!parts.second || vanishes(*parts.second)) && vanishes(*parts.first);
   }
 
   const schema& types_;

@@ -16,6 +16,7 @@ const test::declared_types& declared() {
     define element a { () }  define element b { () }  define element c { () }
     define type ab { element a | element b }
     define type para { element p { (text | type para)* } }
+    define type padded { element p { text | ((), type padded) } }
     define type ping { text | type pong }  define type pong { element a | type ping }
     define type list { element a, (type list | ()) }
   )");
@@ -52,6 +53,7 @@ TEST(Simplification, Rewrites) {
       {"(element a?, element a) | text", "element a?, element a | text"},
       // Replacing this reference by its definition would never end.
       {"type para | text", "type para | text"},
+      {"type padded | text", "type padded | text"},
       {"type para | type para", "type para"},
   };
   for (const auto& [type, expected] : rewrites) {
