@@ -28,7 +28,7 @@ class lexer {
   void start_with(parser::token_kind_type kind) { start_token_ = kind; }
 
  private:
-  using enum parser::token_kind_type;
+  using enum parser::token::token_kind_type;
 
   enum class state : std::uint8_t {
     expression,

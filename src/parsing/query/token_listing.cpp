@@ -5,7 +5,7 @@
 namespace korvu::query_parsing {
 namespace {
 
-using enum parser::symbol_kind_type;
+using enum parser::symbol_kind::symbol_kind_type;
 
 // clang-format off
 constexpr parser::symbol_kind_type listed_without_value[] = {
