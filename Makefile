@@ -3,7 +3,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 QUERY ?= examples/loans.xq
 
-.PHONY: build configure run test bench format clean
+.PHONY: build configure run test bench format lint clean
 
 build: configure
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
@@ -26,6 +26,10 @@ bench: build
 format:
 	@scripts/install-packages lint
 	scripts/format
+
+lint: build
+	@scripts/install-packages lint
+	scripts/lint build/$(PRESET)
 
 clean:
 	rm -rf build
