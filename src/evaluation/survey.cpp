@@ -1,10 +1,12 @@
 #include "evaluation/survey.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundations/stack_guard.hpp"
 #include "foundations/syntax/substitution.hpp"
 #include "foundations/syntax/traversal.hpp"
+#include "normalization/optimizer/document_order.hpp"
 
 namespace korvu {
 namespace {
@@ -48,15 +50,28 @@ std::size_t survey::occurrences(const uqname& name) const {
   return found == occurrences_.end() ? 0 : found->second;
 }
 
+bool survey::is_sorted_later(const cexpr_ptr& expression) const {
+  const auto found = sorted_later_.find(expression.get());
+  return found != sorted_later_.end() && found->second;
+}
+
 void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
-  std::vector<const cexpr*> waiting{&body};
+  std::vector<std::pair<const cexpr*, bool>> waiting{{&body, false}};
   while (!waiting.empty()) {
-    const cexpr& node = *waiting.back();
+    const cexpr& node = *waiting.back().first;
+    const bool ignores_order = waiting.back().second;
     waiting.pop_back();
     if (const uqname* variable = variable_read_by(node)) ++occurrences_[*variable];
     if (const auto* call = node.as<CCall>()) note_call(*call, owner);
-    for_each_child(
-        node, [&](const cexpr_ptr& child, const child_scope&) { waiting.push_back(child.get()); });
+    // A node that is shared must be sorted in each of its places.
+    if (node.is<CFor>() || node.is<CLet>()) {
+      sorted_later_.try_emplace(&node, true).first->second &= ignores_order;
+    }
+    bool is_first = true;
+    for_each_child(node, [&](const cexpr_ptr& child, const child_scope&) {
+      waiting.emplace_back(child.get(), optim::child_ignores_order(node, is_first, ignores_order));
+      is_first = false;
+    });
   }
 }
 

@@ -36,6 +36,10 @@ class survey {
   // How often the name is written as a variable, in the expression and all the functions together.
   std::size_t occurrences(const uqname& name) const;
 
+  // Whether the value of this for or let expression only flows into a sort into document order,
+  // which also removes duplicates.
+  bool is_sorted_later(const cexpr_ptr& expression) const;
+
   // Whether the expression may have one of the dependences, through calls too.
   bool depends(const cexpr_ptr& expression, std::uint8_t dependences) {
     return (dependences_of(*expression) & dependences) != 0;
@@ -59,6 +63,7 @@ class survey {
   std::vector<const CDefinedFunction*> reached_;
   std::unordered_map<const CDefinedFunction*, function_facts> functions_;
   std::unordered_map<uqname, std::size_t> occurrences_;
+  std::unordered_map<const cexpr*, bool> sorted_later_;
   std::unordered_map<const cexpr*, std::uint8_t> dependences_;
 };
 

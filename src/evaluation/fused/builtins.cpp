@@ -1,38 +1,18 @@
 // The built-ins that normalisation puts everywhere, asking their operands for no more than they
 // need: a truth value, a count, or a value that already exists.
-#include <algorithm>
 #include <functional>
 
-#include "datamodel/node_values.hpp"
 #include "evaluation/fused/fusion.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 #include "foundations/values/bounded_int.hpp"
 
 namespace korvu::fused {
 namespace {
 
-void append_atomized(const sequence& items, sequence& out) {
-  for (const item& next : items) {
-    if (next.is_node()) {
-      datamodel::append_typed_value(next.get_node(), out);
-    } else {
-      out.push_back(next);
-    }
-  }
-}
-
-operand atomization(const operand& source) {
+operand atomization(linker& state, const cexpr_ptr& argument, const operand& source) {
+  if (!may_give(state, argument, item_kinds::nodes)) return source;
   return make_view([source](frame variables, sequence& scratch) -> const sequence& {
-    const sequence& items = source.view(variables, scratch);
-    if (std::none_of(items.begin(), items.end(), std::mem_fn(&item::is_node))) return items;
-    if (items.size() == 1) {
-      const node only = items[0].get_node();
-      scratch.clear();
-      datamodel::append_typed_value(only, scratch);
-      return scratch;
-    }
-    sequence values;
-    append_atomized(items, values);
-    return scratch = std::move(values);
+    return source.atomized(variables, scratch);
   });
 }
 
@@ -56,7 +36,6 @@ operand document_order(linker& state, const call_shape& call, const operand& sou
 }
 
 std::optional<operand> fuse_unary(std::string_view name, const operand& source) {
-  if (name == "data") return atomization(source);
   if (name == "boolean") {
     if (source.is_condition()) return source;
     return make_condition(
@@ -92,6 +71,9 @@ std::optional<operand> fuse_builtin(linker& state, const call_shape& call,
                                     const std::vector<operand>& arguments) {
   const rqname& name = call.source.name;
   if (arguments.size() == 1) {
+    if (name.is(namespaces::fn_uri, "data")) {
+      return atomization(state, call.arguments[0], arguments[0]);
+    }
     if (name.uri.text == namespaces::fn_uri) return fuse_unary(name.local, arguments[0]);
     if (name.is(namespaces::kvu_uri, "distinct-docorder")) {
       return document_order(state, call, arguments[0]);

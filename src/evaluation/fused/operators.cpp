@@ -2,10 +2,12 @@
 // others go to the built-in.
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 #include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/fusion.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -38,12 +40,39 @@ double double_of(const item& value) {
   return value.is(AtomicInt) ? number.get<AtomicInt>() : number.get<AtomicDouble>();
 }
 
+bool is_number(const item& value) {
+  return value.is_atomic() && datatypes::is_numeric(value.get_atomic().type());
+}
+
+bool is_plain_text(const item& value) { return value.is(AtomicUntyped) || value.is(AtomicString); }
+
+std::string_view text_of(const item& value) { return value.get_atomic().text(); }
+
+// Whether the two sides have a key in common; nothing unless every item has a key.
+template <typename Key>
+std::optional<bool> intersect(const sequence& left, const sequence& right,
+                              bool (*has_key)(const item&), Key (*key_of)(const item&)) {
+  if (!std::all_of(left.begin(), left.end(), has_key) ||
+      !std::all_of(right.begin(), right.end(), has_key)) {
+    return std::nullopt;
+  }
+  const bool left_is_smaller = left.size() < right.size();
+  std::unordered_set<Key> keys;
+  for (const item& next : left_is_smaller ? left : right) {
+    // A NaN equals nothing, and all NaNs would pile up in one bucket.
+    if (const Key key = key_of(next); std::is_eq(key <=> key_of(next))) keys.insert(key);
+  }
+  const sequence& larger = left_is_smaller ? right : left;
+  return std::any_of(larger.begin(), larger.end(),
+                     [&](const item& next) { return keys.contains(key_of(next)); });
+}
+
 class generic_operator {
  public:
   generic_operator(linker& state, const call_shape& call)
       : callee_(state.builtin(call.source.name, 2)), location_(call.location) {}
 
-  void apply(const sequence& left, const sequence& right, sequence& out) const {
+  [[gnu::noinline]] void apply(const sequence& left, const sequence& right, sequence& out) const {
     std::array<sequence, 2> arguments{left, right};
     callee_.apply(location_, arguments, out);
   }
@@ -64,6 +93,20 @@ class comparator : public generic_operator {
     return by_builtin(left, right);
   }
 
+  bool of_some_pair(const sequence& left, const sequence& right) const {
+    if (which_ == arithmetic::comparison::equal && std::min(left.size(), right.size()) > 8) {
+      if (const auto answer = intersect(left, right, is_plain_text, text_of)) return *answer;
+      if (const auto answer = intersect(left, right, is_double_or_int, double_of)) return *answer;
+    }
+    for (const item& first : left) {
+      for (const item& second : right) {
+        if (of_any_items(first, second)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
   // An untyped item takes its type from the other one.
   bool of_any_items(const item& left, const item& right) const {
     if (is_plain_text(left) && is_plain_text(right)) return of_texts(left, right);
@@ -72,19 +115,12 @@ class comparator : public generic_operator {
     return of_items(left, right);
   }
 
- private:
-  static bool is_plain_text(const item& value) {
-    return value.is(AtomicUntyped) || value.is(AtomicString);
-  }
-  static bool is_number(const item& value) {
-    return value.is_atomic() && datatypes::is_numeric(value.get_atomic().type());
-  }
   item as_double(const item& value) const {
     return cast::eval_cast(namespaces(), AtomicDouble, value.get_atomic());
   }
 
   bool of_texts(const item& left, const item& right) const {
-    return arithmetic::compare(which_, left.get_atomic().text(), right.get_atomic().text());
+    return arithmetic::compare(which_, text_of(left), text_of(right));
   }
 
   bool of_items(const item& left, const item& right) const {
@@ -195,6 +231,7 @@ std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& express
   }
   for (const atomic_type target : {AtomicDouble, AtomicString, AtomicInteger}) {
     if (!is_cast_of(shape->cast, target, shape->untyped)) continue;
+    if (!may_give(state, shape->operand, item_kinds::untyped)) return state.link(shape->operand);
     return make_view(
         [target, source = state.link(shape->operand), &namespaces = state.namespaces()](
             frame variables, sequence& scratch) -> const sequence& {
@@ -227,13 +264,7 @@ std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& e
                          right = state.link(inner->input)](frame variables) {
     const evaluated firsts(left, variables);
     if (firsts->empty()) return false;
-    const evaluated seconds(right, variables);
-    for (const item& first : *firsts) {
-      for (const item& second : *seconds) {
-        if (compare.of_any_items(first, second)) return true;
-      }
-    }
-    return false;
+    return compare.of_some_pair(*firsts, *evaluated(right, variables));
   });
 }
 

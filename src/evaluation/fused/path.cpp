@@ -6,7 +6,9 @@
 
 #include "datamodel/axes.hpp"
 #include "datamodel/document_order.hpp"
+#include "datamodel/node_values.hpp"
 #include "evaluation/fused/fusion.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/path_step.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
@@ -27,17 +29,18 @@ bool strip_sorting(cexpr_ptr& expression) {
 }
 
 struct step_shape {
-  const CStep* step;
-  bool is_sorted;
-  std::vector<filter_shape> filters;
+  const CStep* step = nullptr;
+  bool is_sorted = false;
+  std::vector<filter_shape> filters = {};
+  cexpr_ptr expression = {};  // what stands for a step without being one
 };
 
 std::optional<step_shape> as_step(survey& facts, cexpr_ptr expression) {
-  step_shape shape{nullptr, strip_sorting(expression), {}};
+  step_shape shape{nullptr, strip_sorting(expression)};
   const bool is_sorted_in_the_end = shape.is_sorted;
   while (std::optional<filter_shape> filter = as_filter(facts, expression)) {
     // What is printed must be printed once for each loop, in its turn.
-    if (facts.depends(filter->body, dependence::prints)) return std::nullopt;
+    if (facts.depends(filter->test, dependence::prints)) return std::nullopt;
     expression = filter->input;
     shape.is_sorted = strip_sorting(expression);
     shape.filters.push_back(std::move(*filter));
@@ -64,65 +67,85 @@ std::optional<focus_loop> as_slash(survey& facts, const cexpr_ptr& expression) {
 struct path_shape {
   cexpr_ptr start;  // null for the context item
   std::vector<step_shape> steps;
+  bool is_sorted;
+
+  // Any expression will do for a step once a real one has made sure that the context is a node.
+  bool add_step(survey& facts, const cexpr_ptr& expression) {
+    if (std::optional<step_shape> next = as_step(facts, expression)) {
+      steps.push_back(std::move(*next));
+      return true;
+    }
+    if (steps.empty() || facts.depends(expression, dependence::prints) ||
+        !stays_in_tree(facts, expression)) {
+      return false;
+    }
+    steps.push_back({.expression = expression});
+    return true;
+  }
 };
 
 // Paths nest to the right: start/(step/(step/step)). The sorts between the steps can be left out,
 // because they flow into the sort of the whole.
 std::optional<path_shape> as_path(survey& facts, cexpr_ptr rest) {
-  const bool is_sorted = sorted_operand(rest) != nullptr;
-  path_shape path;
-  while (true) {
-    if (std::optional<step_shape> last = as_step(facts, rest)) {
-      path.steps.push_back(std::move(*last));
-      return path;
-    }
-    if (!is_sorted) return std::nullopt;
-    strip_sorting(rest);
-    const std::optional<focus_loop> slash = as_slash(facts, rest);
-    if (!slash) return std::nullopt;
-    if (std::optional<step_shape> next = as_step(facts, slash->input)) {
-      path.steps.push_back(std::move(*next));
-    } else if (!path.start && path.steps.empty()) {
+  path_shape path{nullptr, {}, sorted_operand(rest) || facts.is_sorted_later(rest)};
+  while (path.is_sorted && !as_step(facts, rest)) {
+    cexpr_ptr unsorted = rest;
+    strip_sorting(unsorted);
+    const std::optional<focus_loop> slash = as_slash(facts, unsorted);
+    if (!slash) break;
+    if (!path.add_step(facts, slash->input)) {
+      if (path.start || !path.steps.empty()) return std::nullopt;
       path.start = slash->input;
-    } else {
-      return std::nullopt;
     }
     rest = slash->body;
   }
+  return path.add_step(facts, rest) ? std::optional(std::move(path)) : std::nullopt;
 }
 
-bool is_any_descendant_or_self(const step_shape& shape) {
-  const auto* kind = std::get_if<KindTest>(&shape.step->test);
-  return shape.step->direction == axis::descendant_or_self && shape.filters.empty() && kind &&
-         kind->kind == KindTest::node;
+bool is_step_on(const step_shape& shape, axis direction) {
+  return shape.step && shape.step->direction == direction;
+}
+
+// descendant-or-self::node()/child::...
+bool is_double_slash(const step_shape& first, const step_shape& second) {
+  if (!is_step_on(first, axis::descendant_or_self) || !is_step_on(second, axis::child))
+    return false;
+  const auto* kind = std::get_if<KindTest>(&first.step->test);
+  return first.filters.empty() && kind && kind->kind == KindTest::node;
+}
+
+path_step link_step(linker& state, const step_shape& shape) {
+  if (!shape.step) return {.expression = state.link_with(kvu_dot(), shape.expression)};
+  const axis direction = shape.step->direction;
+  path_step step{.direction = direction,
+                 .filter = node_filter(direction, shape.step->test),
+                 .is_sorted = shape.is_sorted};
+  for (const filter_shape& filter : shape.filters) step.predicates.emplace_back(state, filter);
+  return step;
 }
 
 std::vector<path_step> link_steps(linker& state, const std::vector<step_shape>& shapes) {
   std::vector<path_step> steps;
   for (std::size_t i = 0; i < shapes.size(); ++i) {
-    const bool from_descendants = is_any_descendant_or_self(shapes[i]) && i + 1 < shapes.size() &&
-                                  shapes[i + 1].step->direction == axis::child;
-    const step_shape& shape = shapes[from_descendants ? ++i : i];
-    const axis direction = shape.step->direction;
-    path_step& step = steps.emplace_back(path_step{direction, {direction, shape.step->test}});
-    step.is_sorted = shape.is_sorted;
-    step.from_descendants = from_descendants;
-    for (const filter_shape& filter : shape.filters) step.predicates.emplace_back(state, filter);
+    const bool from_descendants =
+        i + 1 < shapes.size() && is_double_slash(shapes[i], shapes[i + 1]);
+    if (from_descendants) ++i;
+    steps.emplace_back(link_step(state, shapes[i])).from_descendants = from_descendants;
   }
-  bool has_predicates = false;
+  bool can_fail = false;
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-    has_predicates |= !step->predicates.empty();
-    step->order_matters = has_predicates;
+    can_fail |= step->can_fail();
+    step->order_matters = can_fail;
   }
   return steps;
 }
 
 class path final : public operation {
  public:
-  path(linker& state, const path_shape& shape, bool is_sorted)
+  path(linker& state, const path_shape& shape)
       : start_(shape.start ? state.link(shape.start) : plain::link_variable(state, kvu_dot())),
         starts_at_context_(!shape.start),
-        is_sorted_(is_sorted),
+        is_sorted_(shape.is_sorted),
         steps_(link_steps(state, shape.steps)),
         is_one_forward_step_(steps_.size() == 1 && steps_[0].predicates.empty() &&
                              !steps_[0].from_descendants && forward_axis(steps_[0].direction)) {}
@@ -131,10 +154,18 @@ class path final : public operation {
     sequence scratch;
     const std::span<const item> starts = starts_of(variables, scratch);
     if (!is_direct(starts)) return append_from(variables, starts, out);
-    const place from = starts[0].locate();
-    datamodel::visit_axis(steps_[0].direction, from, steps_[0].filter, [&](node_index found) {
-      out.push_back({from.owner, found});
-    });
+    visit_directly(starts, [&](place found) { out.push_back({found.owner, found.index}); });
+  }
+
+  const sequence& atomized(frame variables, sequence& scratch) const override {
+    sequence held;
+    const std::span<const item> starts = starts_of(variables, held);
+    if (is_direct(starts)) {
+      visit_directly(starts, [&](place found) { datamodel::append_typed_value(found, scratch); });
+      return scratch;
+    }
+    append_from(variables, starts, scratch);
+    return atomize(scratch, scratch);
   }
 
   std::size_t count(frame variables, std::size_t enough) const override {
@@ -173,6 +204,14 @@ class path final : public operation {
   // Whether the axis alone gives the result, as it does for the commonest paths: @a and $x/b.
   bool is_direct(std::span<const item> starts) const {
     return is_one_forward_step_ && starts.size() == 1 && starts[0].is_node();
+  }
+
+  template <typename Visit>
+  void visit_directly(std::span<const item> starts, Visit visit) const {
+    const place from = starts[0].locate();
+    datamodel::visit_axis(steps_[0].direction, from, steps_[0].filter, [&](node_index found) {
+      visit(place{from.owner, found});
+    });
   }
 
   void append_from(frame variables, std::span<const item> starts, sequence& out) const {
@@ -248,7 +287,7 @@ class path final : public operation {
 std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression) {
   const std::optional<path_shape> shape = as_path(state.facts(), expression);
   if (!shape) return std::nullopt;
-  return make_operand<path>(state, *shape, sorted_operand(expression) != nullptr);
+  return make_operand<path>(state, *shape);
 }
 
 }  // namespace korvu::fused

@@ -40,10 +40,12 @@ class step_run {
 
   void from_all(const index_list& contexts) {
     const bool shares_work = contexts.size() > 1 && !is_positional();
-    const bool may_repeat = contexts.size() > 1 && can_repeat(shares_work);
+    const bool may_repeat = step_.expression || (contexts.size() > 1 && can_repeat(shares_work));
     std::size_t distinct = 0;
     for (const node_index context : contexts) {
-      if (step_.from_descendants) {
+      if (step_.expression) {
+        evaluate_at(context, *step_.expression);
+      } else if (step_.from_descendants) {
         children_at_any_depth(context, contexts.size() > 1);
       } else {
         take_from(context, shares_work);
@@ -77,6 +79,13 @@ class step_run {
 
   // Without predicates the nodes are results at once.
   index_list& candidates() { return step_.predicates.empty() ? found_ : candidates_; }
+
+  void evaluate_at(node_index context, const linker::binder& expression) {
+    loop_variable dot(variables_, expression.variable);
+    dot.set({owner_, context});
+    const evaluated nodes(expression.body, variables_);
+    for (const item& next : *nodes) found_.push_back(next.locate().index);
+  }
 
   void take_from(node_index context, bool shares_work) {
     index_list& nodes = candidates();
@@ -190,8 +199,7 @@ class step_run {
 
 void path_step::apply(frame variables, const tree& owner, const index_list& contexts,
                       index_list& found, std::size_t enough) const {
-  step_run(*this, variables, owner, found, predicates.empty() ? enough : all_of_them)
-      .from_all(contexts);
+  step_run(*this, variables, owner, found, can_fail() ? all_of_them : enough).from_all(contexts);
 }
 
 void remove_repeats(index_list& nodes) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "datamodel/node_filter.hpp"
@@ -20,13 +21,17 @@ using index_list = std::vector<node_index>;
 inline constexpr std::size_t all_of_them = SIZE_MAX;
 
 struct path_step {
-  axis direction;
-  node_filter filter;
+  axis direction = axis::self;
+  node_filter filter = {};
+  // In place of all else, an expression that gives nodes of the context's tree, such as (a | b).
+  std::optional<linker::binder> expression = {};
   std::vector<predicate> predicates = {};
   bool is_sorted = false;  // each context's nodes come in document order, not in that of the axis
   // A child step that is taken from the descendants of each context too: the "//" in a//b.
   bool from_descendants = false;
-  bool order_matters = false;  // this step or a later one has predicates
+  bool order_matters = false;  // this step or a later one can fail
+
+  bool can_fail() const { return expression || !predicates.empty(); }
 
   // Appends to `found`, which has only the nodes of finished contexts when a predicate fails. It
   // may stop once it has `enough` nodes.

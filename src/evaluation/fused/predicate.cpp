@@ -7,73 +7,10 @@
 #include "evaluation/builtins/effective_boolean.hpp"
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/fusion.hpp"
-#include "foundations/overloaded.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 
 namespace korvu::fused {
 namespace {
-
-// op:equal($kvu:position, $number)
-bool selects_exactly(const case_clause<cexpr_ptr>& clause) {
-  const cexpr_list* sides = arguments_of(*clause.body, namespaces::op_uri, "equal", 2);
-  return is_case_for(clause, AtomicInteger) && clause.variable && sides &&
-         is_variable(sides->front(), kvu_position()) &&
-         is_variable(sides->back(), *clause.variable);
-}
-
-// op:equal(double($kvu:position), fn:round(double($number)))
-bool selects_rounded(const case_clause<cexpr_ptr>& clause) {
-  const cexpr_list* sides = arguments_of(*clause.body, namespaces::op_uri, "equal", 2);
-  if (!is_case_for_numbers(clause) || !clause.variable || !sides) return false;
-  const cexpr_ptr* rounded = operand_of(sides->back(), namespaces::fn_uri, "round");
-  return is_cast_of(sides->front(), AtomicDouble, kvu_position()) && rounded &&
-         is_cast_of(*rounded, AtomicDouble, *clause.variable);
-}
-
-bool takes_boolean_value(const case_clause<cexpr_ptr>& clause) {
-  const cexpr_ptr* tested = operand_of(clause.body, namespaces::fn_uri, "boolean");
-  return !clause.test.type && clause.variable && tested && is_variable(*tested, *clause.variable);
-}
-
-// The predicate as it was written, if the filter's condition is its truth value; otherwise null.
-const cexpr_ptr* raw_value_of(const filter_shape& shape) {
-  const auto* truth = shape.body->as<CTypeswitch>();
-  const bool matches = truth && shape.position == kvu_position() && truth->cases.size() == 3 &&
-                       selects_exactly(truth->cases[0]) && selects_rounded(truth->cases[1]) &&
-                       takes_boolean_value(truth->cases[2]);
-  return matches ? &truth->operand : nullptr;
-}
-
-bool may_hold_numbers(const datatype& type) {
-  return match(
-      type.kind, [](const Node&) { return false; },
-      [](const AtomicTypeRef& kind) { return datatypes::is_numeric(kind.type); },
-      [](const auto&) { return true; });
-}
-
-// Errs towards true.
-bool may_be_number(linker& state, const cexpr_ptr& expression) {
-  check_stack();
-  if (const auto filter = as_filter(state.facts(), expression)) {
-    return may_be_number(state, filter->input);
-  }
-  return match(
-      expression->desc, [](const CStep&) { return false; }, [](const CSome&) { return false; },
-      [](const CEvery&) { return false; }, [](const CEmpty&) { return false; },
-      [](const CLiteral& literal) { return datatypes::is_numeric(literal.value.type()); },
-      [&](const CLet& let) { return may_be_number(state, let.body); },
-      [&](const CTypeswitch& typeswitch) {
-        return std::any_of(typeswitch.cases.begin(), typeswitch.cases.end(),
-                           [&](const auto& clause) { return may_be_number(state, clause.body); });
-      },
-      [&](const CCall& call) {
-        const auto variants = state.types().get_allfctn(call.name, call.arguments.size());
-        return state.facts().definition_of(call) ||
-               std::any_of(variants.begin(), variants.end(), [](const function_binding& variant) {
-                 return may_hold_numbers(variant.types.result.declared);
-               });
-      },
-      [](const auto&) { return true; });
-}
 
 // Zero where the number is no position.
 std::size_t position_named_by(const nsenv& namespaces, const atomic_value& number) {
@@ -86,13 +23,12 @@ std::size_t position_named_by(const nsenv& namespaces, const atomic_value& numbe
 }  // namespace
 
 predicate::predicate(linker& state, const filter_shape& shape)
-    : namespaces_(state.namespaces()), counts_from_end_(shape.counts_from_end) {
-  const cexpr_ptr* raw = raw_value_of(shape);
-  const cexpr_ptr& test = raw ? *raw : shape.body;
+    : namespaces_(state.namespaces()),
+      counts_from_end_(shape.counts_from_end),
+      is_condition_(shape.is_condition),
+      may_be_number_(!is_condition_ && may_give(state, shape.test, item_kinds::numbers)) {
+  const cexpr_ptr& test = shape.test;
   survey& facts = state.facts();
-  is_condition_ = !raw;
-  may_be_number_ = raw && may_be_number(state, test);
-
   std::optional<linker::scope> last;
   if (shape.binds_last && facts.depends(test, dependence::on_last)) {
     last_ = last.emplace(state, kvu_last()).bound();
@@ -108,8 +44,8 @@ predicate::predicate(linker& state, const filter_shape& shape)
 
   is_invariant_ = !position_ && !facts.depends(test, dependence::on_dot | dependence::prints);
   is_positional_ = may_be_number_ || position_ || last_;
-  if (const auto* literal = test->as<CLiteral>(); literal && may_be_number_) {
-    fixed_position_ = position_named_by(namespaces_, literal->value);
+  if (const atomic_value* number = literal_number_of(test); number && may_be_number_) {
+    fixed_position_ = position_named_by(namespaces_, *number);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "evaluation/fused/shapes.hpp"
+#include "evaluation/fused/filter_shape.hpp"
 #include "evaluation/linker.hpp"
 #include "foundations/function_ref.hpp"
 
@@ -39,8 +39,8 @@ class predicate {
 
   const nsenv& namespaces_;
   bool counts_from_end_;
-  bool is_condition_ = true;    // the test is a boolean, as opposed to a predicate's raw value
-  bool may_be_number_ = false;  // of a raw value
+  bool is_condition_;
+  bool may_be_number_;
   bool is_invariant_ = false;
   bool is_positional_ = false;
   std::optional<std::size_t> fixed_position_;

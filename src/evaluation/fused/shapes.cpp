@@ -1,32 +1,15 @@
 #include "evaluation/fused/shapes.hpp"
 
-#include "foundations/values/comparisons.hpp"
-
 namespace korvu::fused {
 namespace {
 
 // Bounds the search at each let of a long FLWR expression.
 constexpr std::size_t most_argument_lets = 16;
 
-const CLet* untyped_let_of(const cexpr_ptr& expression, const uqname& variable) {
-  const auto* let = expression->as<CLet>();
-  return let && !let->type && let->variable == variable ? let : nullptr;
-}
-
 template <typename Kind>
 const Kind* kind_of_one_item(const case_clause<cexpr_ptr>& clause) {
   const std::optional<datatype>& type = clause.test.type;
   return type && !type->occurs ? std::get_if<Kind>(&type->kind) : nullptr;
-}
-
-// $kvu:last - ($index - 1)
-bool is_position_from_end(const cexpr_ptr& expression, const uqname& index) {
-  const cexpr_list* outer = arguments_of(*expression, namespaces::op_uri, "integer-subtract", 2);
-  if (!outer || !is_variable(outer->front(), kvu_last())) return false;
-  const cexpr_list* inner = arguments_of(*outer->back(), namespaces::op_uri, "integer-subtract", 2);
-  if (!inner || !is_variable(inner->front(), index)) return false;
-  const auto* one = inner->back()->as<CLiteral>();
-  return one && one->value == atomic_value::build<AtomicInteger>(1);
 }
 
 }  // namespace
@@ -36,10 +19,20 @@ bool is_variable(const cexpr_ptr& expression, const uqname& name) {
   return variable && variable->name == name;
 }
 
-bool is_cast_of(const cexpr_ptr& expression, atomic_type type, const uqname& name) {
+const CLet* untyped_let_of(const cexpr_ptr& expression, const uqname& variable) {
+  const auto* let = expression->as<CLet>();
+  return let && !let->type && let->variable == variable ? let : nullptr;
+}
+
+const cexpr_ptr* cast_operand(const cexpr_ptr& expression, atomic_type type) {
   const auto* conversion = expression->as<CCast>();
   const auto* target = conversion ? conversion->type->as<AtomicModel>() : nullptr;
-  return target && target->type == type && is_variable(conversion->operand, name);
+  return target && target->type == type ? &conversion->operand : nullptr;
+}
+
+bool is_cast_of(const cexpr_ptr& expression, atomic_type type, const uqname& name) {
+  const cexpr_ptr* source = cast_operand(expression, type);
+  return source && is_variable(*source, name);
 }
 
 bool is_case_for(const case_clause<cexpr_ptr>& clause, atomic_type type) {
@@ -95,26 +88,6 @@ std::optional<focus_loop> as_focus_loop(survey& facts, const cexpr_ptr& expressi
   }
   return focus_loop{items ? items->value : loop->input, last != nullptr, loop->position,
                     loop->body};
-}
-
-std::optional<filter_shape> as_filter(survey& facts, const cexpr_ptr& expression) {
-  const std::optional<focus_loop> loop = as_focus_loop(facts, expression);
-  if (!loop) return std::nullopt;
-  filter_shape shape{*loop, false};
-  const CLet* renumbered = untyped_let_of(loop->body, kvu_position());
-  if (renumbered && loop->binds_last && loop->position && facts.occurrences(*loop->position) == 1 &&
-      is_position_from_end(renumbered->value, *loop->position)) {
-    shape.counts_from_end = true;
-    shape.position = kvu_position();
-    shape.body = renumbered->body;
-  }
-  const auto* choice = shape.body->as<CIf>();
-  if (!choice || !is_variable(choice->then_branch, kvu_dot()) ||
-      !choice->else_branch->is<CEmpty>()) {
-    return std::nullopt;
-  }
-  shape.body = choice->condition;
-  return shape;
 }
 
 }  // namespace korvu::fused

@@ -9,7 +9,10 @@
 namespace korvu::fused {
 
 bool is_variable(const cexpr_ptr& expression, const uqname& name);
-// cast as `type` ($name)
+// Null unless the expression is a let of that variable without a declared type.
+const CLet* untyped_let_of(const cexpr_ptr& expression, const uqname& variable);
+// The operand of a cast to that type, or null.
+const cexpr_ptr* cast_operand(const cexpr_ptr& expression, atomic_type type);
 bool is_cast_of(const cexpr_ptr& expression, atomic_type type, const uqname& name);
 // Whether the case takes exactly one item of the atomic type, or one number.
 bool is_case_for(const case_clause<cexpr_ptr>& clause, atomic_type type);
@@ -37,11 +40,5 @@ struct focus_loop {
   cexpr_ptr body;
 };
 std::optional<focus_loop> as_focus_loop(survey& facts, const cexpr_ptr& expression);
-
-// A focus loop whose body is: if (body) then $kvu:dot else ().
-struct filter_shape : focus_loop {
-  bool counts_from_end;  // the loop derives $kvu:position so, as it does after a reverse step
-};
-std::optional<filter_shape> as_filter(survey& facts, const cexpr_ptr& expression);
 
 }  // namespace korvu::fused

@@ -35,7 +35,7 @@ class defined_call final : public operation {
   void append_to(frame variables, sequence& out) const override {
     argument_values values(arguments_, variables);
     signatures_.match_function_signature(location_, values.all());
-    local_array<const sequence*, 12> inner(callee_.frame_size);
+    local_array<const sequence*, 8> inner(callee_.frame_size);
     frame next = inner.data();
     for (const sequence& value : values.all()) *next++ = &value;
     for (const std::optional<slot>& source : hidden_)

@@ -1,5 +1,8 @@
 #include "evaluation/operations/operation.hpp"
 
+#include <algorithm>
+
+#include "datamodel/node_values.hpp"
 #include "evaluation/builtins/effective_boolean.hpp"
 #include "foundations/error.hpp"
 
@@ -11,11 +14,36 @@ bool cast_to_bool(const sequence& value) {
   return value.front().get_atomic().get<AtomicBoolean>();
 }
 
+// Apart from atomize, whose frame may stay on the stack throughout a deep recursion.
+[[gnu::noinline]] void replace_by_typed_values(const sequence& items, sequence& scratch) {
+  sequence values;
+  for (const item& next : items) {
+    if (next.is_node()) {
+      datamodel::append_typed_value(next.get_node(), values);
+    } else {
+      values.push_back(next);
+    }
+  }
+  scratch = std::move(values);
+}
+
 }  // namespace
+
+const sequence& atomize(const sequence& items, sequence& scratch) {
+  if (std::none_of(items.begin(), items.end(), [](const item& next) { return next.is_node(); })) {
+    return items;
+  }
+  replace_by_typed_values(items, scratch);
+  return scratch;
+}
 
 const sequence& operation::view(frame variables, sequence& scratch) const {
   append_to(variables, scratch);
   return scratch;
+}
+
+const sequence& operation::atomized(frame variables, sequence& scratch) const {
+  return atomize(view(variables, scratch), scratch);
 }
 
 std::size_t operation::count(frame variables, std::size_t /*enough*/) const {

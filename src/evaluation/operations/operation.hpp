@@ -29,12 +29,17 @@ class operation : public ref_counted {
   // The value, without a copy if it exists already. It is valid while the empty sequence `scratch`,
   // in which it may be built, and the variables in scope stay as they are.
   virtual const sequence& view(frame variables, sequence& scratch) const;
+  // As view, with each node replaced by its typed value.
+  virtual const sequence& atomized(frame variables, sequence& scratch) const;
   // The number of items, or any number from `enough` up if there are that many.
   virtual std::size_t count(frame variables, std::size_t enough) const;
   // The value of a condition, whose first item must be a boolean.
   virtual bool holds(frame variables) const;
   virtual bool effective_boolean(frame variables) const;
 };
+
+// The items if none is a node, and otherwise their typed values in `scratch`, which may hold them.
+const sequence& atomize(const sequence& items, sequence& scratch);
 
 // An operation whose value is always one boolean.
 class condition : public operation {
@@ -55,6 +60,9 @@ class operand {
   void append_to(frame variables, sequence& out) const { enter().append_to(variables, out); }
   const sequence& view(frame variables, sequence& scratch) const {
     return enter().view(variables, scratch);
+  }
+  const sequence& atomized(frame variables, sequence& scratch) const {
+    return enter().atomized(variables, scratch);
   }
   std::size_t count(frame variables, std::size_t enough) const {
     return enter().count(variables, enough);

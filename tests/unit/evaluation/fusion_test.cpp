@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/node_values.hpp"
 #include "evaluation/xaeval.hpp"
 #include "evaluation/xerror.hpp"
 #include "foundations/error.hpp"
@@ -13,6 +12,8 @@
 #include "support/nodes.hpp"
 #include "toplevel/loading.hpp"
 #include "toplevel/query_env.hpp"
+#include "types/schema/predefined_types.hpp"
+#include "types/typing/typing.hpp"
 
 namespace korvu {
 namespace {
@@ -47,16 +48,33 @@ class fusion : public test::with_nodes {
   bool expect_agreement(const std::string& query) {
     SCOPED_TRACE(query);
     const cexpr_ptr written = normalized(query);
-    std::string expected;
-    for (const cexpr_ptr& form : {env_.rewriter.main_simplify(env_.types, written), written}) {
-      expected = outcome(form, {.fuse = false});
-      EXPECT_EQ(outcome(form, {.fuse = true}), expected)
-          << (form == written ? "as written" : "optimised");
-    }
-    return !expected.starts_with("failed");
+    agree_on(env_.rewriter.main_simplify(env_.types, written), "optimised");
+    if (const cexpr_ptr typed = typed_and_optimised(normalized(query))) agree_on(typed, "typed");
+    return !agree_on(written, "as written").starts_with("failed");
   }
 
  private:
+  std::string agree_on(const cexpr_ptr& form, const char* label) const {
+    std::string expected = outcome(form, {.fuse = false});
+    EXPECT_EQ(outcome(form, {.fuse = true}), expected) << label;
+    return expected;
+  }
+
+  // Null for a query that does not pass static typing.
+  cexpr_ptr typed_and_optimised(const cexpr_ptr& form) const {
+    const model_ptr& type = typeutil::anydocument_type();
+    const typing_env types = env_.types.addvar({{}, "d"}, type).addvar({{}, "e"}, type);
+    try {
+      typing::eval_type_cexpr(types, form);
+    } catch (const error::query&) {
+      return nullptr;
+    }
+    conf::settings().static_typing_on = true;
+    cexpr_ptr optimised = env_.rewriter.main_simplify(types, form);
+    conf::settings().static_typing_on = false;
+    return optimised;
+  }
+
   cexpr_ptr normalized(const std::string& query) const {
     return mapping::map_expr(context_.namespaces, context_.typing,
                              parseutil::parseStringFXQueryExpr(query));
@@ -97,7 +115,7 @@ class query_generator {
   explicit query_generator(std::vector<std::string> starts) : starts_(std::move(starts)) {}
 
   std::string query() {
-    return expand(pick({"P", "P", "P", "count(P)", "exists(P)", "(P)[T]"}), 2);
+    return expand(pick({"P", "P", "P", "count(P)", "exists(P)", "(P)[T]", "(P, P)/S"}), 2);
   }
 
  private:
@@ -123,7 +141,9 @@ class query_generator {
   }
 
   std::string step() {
-    if (random_() % 8 == 0) return pick({"@k", "@*", "parent::node()", "(a | b)", "text()"});
+    if (random_() % 4 == 0)
+      return pick({"@k", "@*", "parent::node()", "(a | b)", "text()", "(.)", "(.., c)", "(b/c)",
+                   "(b | c)[1]", "(if (@k > 1) then .. else a)"});
     std::string text =
         pick({"child::", "child::", "child::", "descendant::", "descendant-or-self::", "parent::",
               "ancestor::", "ancestor-or-self::", "self::"});
@@ -205,6 +225,11 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
            "let $x as xs:string := 1 return $x",
            "let $a := <a/>, $b := <b/> return ($b/.., $a/self::a, $a << $b)",
            "let $a := <a/>, $b := <b/> return (count(($b, $a)/*), $a << $b)",
+           "((1 to 20) = (20 to 40), (1 to 20) = (21 to 40), (1 to 20) = (30 to 40, 2e0))",
+           "($d//@k = $d//text(), $d//@k = (for $k in $d//@k return concat($k, \"!\")))",
+           "$d//@k = (11 to 30)",
+           "for $x at $i in (3, 1, 2) return ((4, 5, 6)[$i], (4, 5, 6)[$x], "
+           "$d/r/a/ancestor::*[$i])",
            "() = error(1)",
            "()[error(1)]",
        }) {
