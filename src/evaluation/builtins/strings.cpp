@@ -14,9 +14,11 @@ namespace {
 
 constexpr std::size_t absent = std::string_view::npos;
 
-// Unlike string_view::find, memmem takes linear time on every input.
+// The plain search may compare the whole of `searched` at every position, so it gets only short
+// ones. memmem takes linear time on every input, but first builds a table.
 std::size_t find(std::string_view text, std::string_view searched) {
-  if (searched.empty()) return 0;
+  constexpr std::size_t short_length = 8;
+  if (searched.size() <= short_length) return text.find(searched);
   if (searched.size() > text.size()) return absent;
   const void* found = memmem(text.data(), text.size(), searched.data(), searched.size());
   return found ? static_cast<const char*>(found) - text.data() : absent;
