@@ -18,8 +18,8 @@ struct function_key_hash {
 
 }  // namespace
 
-void key_index::add(std::string_view value, item bound) {
-  if (items_.try_emplace(std::string(value), std::move(bound)).second) return;
+void key_index::add(std::string_view value, const item& bound) {
+  if (items_.try_emplace(std::string(value), bound).second) return;
   const std::string text(value);
   throw error::query(error::Key_Error, text,
                      "Key definition binding node for value " + text + " twice");

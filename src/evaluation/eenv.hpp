@@ -21,7 +21,7 @@ namespace korvu {
 class key_index {
  public:
   // Throws Key_Error for a value that is bound already.
-  void add(std::string_view value, item bound);
+  void add(std::string_view value, const item& bound);
   // Throws KeyRef_Error for a value that is not bound.
   const item& get(std::string_view value) const;
 

@@ -10,14 +10,13 @@ namespace {
 std::optional<operand> fuse_type_check(linker& state, const cexpr_ptr& expression) {
   const auto* let = expression->as<CLet>();
   if (!let || !is_variable(let->body, let->variable)) return std::nullopt;
-  variable_type type(let->type, expression->loc);
+  const variable_type type(let->type, expression->loc);
   if (type.accepts_everything()) return state.link(let->value);
-  return make_action(
-      [type = std::move(type), value = state.link(let->value)](frame variables, sequence& out) {
-        const std::size_t start = out.size();
-        value.append_to(variables, out);
-        type.check(out.from(start));
-      });
+  return make_action([type, value = state.link(let->value)](frame variables, sequence& out) {
+    const std::size_t start = out.size();
+    value.append_to(variables, out);
+    type.check(out.from(start));
+  });
 }
 
 std::optional<operand> fuse_call(linker& state, const cexpr_ptr& expression) {

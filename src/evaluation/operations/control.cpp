@@ -7,8 +7,8 @@ namespace {
 
 class let_binding final : public operation {
  public:
-  let_binding(variable_type type, operand value, linker::binder inside)
-      : type_(std::move(type)), value_(std::move(value)), inside_(std::move(inside)) {}
+  let_binding(const variable_type& type, operand value, linker::binder inside)
+      : type_(type), value_(std::move(value)), inside_(std::move(inside)) {}
 
   void append_to(frame variables, sequence& out) const override {
     sequence scratch;
