@@ -1,10 +1,16 @@
 // Dispatch over the alternatives of a variant.
 #pragma once
 
+#include <concepts>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace korvu {
+
+// For one function that serves several alternatives.
+template <typename Kind, typename... Kinds>
+concept one_of = (std::same_as<std::remove_const_t<Kind>, Kinds> || ...);
 
 template <typename... Functions>
 struct overloaded : Functions... {

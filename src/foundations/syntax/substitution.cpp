@@ -9,13 +9,12 @@
 namespace korvu {
 namespace {
 
-// What lies between the root of a walk and the node that it has reached.
+// The variables that are bound between the root of a walk and the node that it has reached.
 class enclosing_scopes {
  public:
   void enter(const child_scope& scope) { adjust(scope, 1); }
   void leave(const child_scope& scope) { adjust(scope, -1); }
 
-  bool in_loop() const { return loops_ > 0; }
   bool binds(const uqname& name) const {
     auto found = binders_.find(name);
     return found != binders_.end() && found->second > 0;
@@ -28,11 +27,9 @@ class enclosing_scopes {
   void adjust(const child_scope& scope, int step) {
     if (scope.variable) binders_[*scope.variable] += step;
     if (scope.position) binders_[*scope.position] += step;
-    if (scope.repeats) loops_ += step;
   }
 
   std::unordered_map<uqname, int> binders_;
-  int loops_ = 0;
 };
 
 // Gives what takes the place of a node that reads a free variable.
@@ -99,20 +96,16 @@ variable_set free_variables(const cexpr_ptr& expression) {
   return names;
 }
 
-variable_use uses_of(const uqname& variable, const cexpr_ptr& expression) {
-  variable_use use;
-  for_each_scoped_use(expression, [&](const uqname& name, const enclosing_scopes& scopes) {
-    if (name != variable) return;
-    ++use.count;
-    use.in_loop = use.in_loop || scopes.in_loop();
-  });
-  return use;
+variable_set free_variables(const CDefinedFunction& function) {
+  variable_set names = free_variables(function.body);
+  for (const uqname& parameter : function.parameters) names.erase(parameter);
+  return names;
 }
 
-bool would_capture(const cexpr_ptr& replacement, const uqname& variable,
-                   const cexpr_ptr& expression) {
-  const variable_replacement entry{variable, replacement};
-  return plan_substitution({&entry, 1}, expression).at(variable).is_captured;
+std::size_t used_count(const uqname& variable, const cexpr_ptr& expression) {
+  std::size_t count = 0;
+  for_each_free_use(expression, [&](const uqname& name) { count += name == variable; });
+  return count;
 }
 
 cexpr_ptr substitute_var(const cexpr_ptr& replacement, const uqname& variable,

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "foundations/function_ref.hpp"
-#include "foundations/syntax/cexpr.hpp"
+#include "foundations/syntax/core_module.hpp"
 
 namespace korvu {
 
@@ -18,19 +18,11 @@ using variable_set = std::unordered_set<uqname>;
 // Calls `visit` for every free occurrence of a variable, in the order of evaluation.
 void for_each_free_use(const cexpr_ptr& expression, function_ref<void(const uqname&)> visit);
 variable_set free_variables(const cexpr_ptr& expression);
+// Those of the body that are no parameters: the globals, and what it reads of its caller's.
+variable_set free_variables(const CDefinedFunction& function);
 
-struct variable_use {
-  std::size_t count = 0;
-  bool in_loop = false;  // some use stands in a loop body, a quantifier or a sort key
-};
-
-// The free occurrences of `variable`.
-variable_use uses_of(const uqname& variable, const cexpr_ptr& expression);
-
-// Whether, at some free occurrence of `variable`, the expression has bound a variable that
-// `replacement` reads.
-bool would_capture(const cexpr_ptr& replacement, const uqname& variable,
-                   const cexpr_ptr& expression);
+// The number of free occurrences of `variable`.
+std::size_t used_count(const uqname& variable, const cexpr_ptr& expression);
 
 // Puts `replacement` itself in place of every free occurrence of `variable`; a step that reads it
 // becomes "let $kvu:dot := replacement return step". Where that would capture, the result is

@@ -1,14 +1,12 @@
 #include "foundations/syntax/traversal.hpp"
 
-#include <concepts>
 #include <utility>
 #include <vector>
 
+#include "foundations/overloaded.hpp"
+
 namespace korvu {
 namespace {
-
-template <typename Kind, typename... Kinds>
-concept one_of = (std::same_as<std::remove_const_t<Kind>, Kinds> || ...);
 
 const uqname* address_of(const std::optional<uqname>& name) { return name ? &*name : nullptr; }
 

@@ -92,8 +92,8 @@ facts of_builtin_call(const rqname& function, std::span<const facts> arguments) 
 
 facts of_call(const CCall& call, std::span<const facts> arguments, const typing_env& typing,
               const prolog_facts& prolog) {
-  facts result = prolog.defines(call.name) ? of_defined_call(arguments, prolog)
-                                           : of_builtin_call(call.name, arguments);
+  facts result = prolog.defines(call) ? of_defined_call(arguments, prolog)
+                                      : of_builtin_call(call.name, arguments);
   if (result.nodes != novelty::settled && returns_no_node(typing, call)) {
     result.nodes = novelty::settled;
   }
@@ -112,10 +112,8 @@ bool has_name_reading_test(const cexpr& node) {
         return std::any_of(choice.cases.begin(), choice.cases.end(),
                            [](const auto& clause) { return reads_names(clause.test.type); });
       },
-      [](const CLet& let) { return reads_names(let.type); },
-      [](const CFor& loop) { return reads_names(loop.type); },
-      [](const CSome& some) { return reads_names(some.type); },
-      [](const CEvery& every) { return reads_names(every.type); }, [](const auto&) { return false; });
+      [](const one_of<CLet, CFor, CSome, CEvery> auto& binder) { return reads_names(binder.type); },
+      [](const auto&) { return false; });
 }
 
 }  // namespace
@@ -125,9 +123,7 @@ facts as_variable(const facts& value) {
   return {effect::none, nodes, value.may_repeat};
 }
 
-facts as_loop_variable(const facts& input) {
-  return {effect::none, as_variable(input).nodes};
-}
+facts as_loop_variable(const facts& input) { return {effect::none, as_variable(input).nodes}; }
 
 facts facts_of_step(const CStep& step, const facts& context_item) {
   const bool includes_self = step.direction == axis::self ||
@@ -145,9 +141,8 @@ void prolog_facts::add_functions(std::span<const cfunction_def> functions) {
   for (const cfunction_def& function : functions) {
     const auto* defined = std::get_if<CDefinedFunction>(&function.body);
     if (!defined) continue;
-    functions_.insert(function.name);
-    variable_set reads = free_variables(defined->body);
-    for (const uqname& parameter : defined->parameters) reads.erase(parameter);
+    functions_.emplace(function.name, defined->parameters.size());
+    variable_set reads = free_variables(*defined);
     outside_reads_.insert(reads.begin(), reads.end());
     unsettled_reads_.merge(reads);
     prints_or_reads_keys_ = prints_or_reads_keys_ || prints_or_reads_keys(*defined->body);
@@ -176,33 +171,25 @@ effect prolog_facts::call_effect() const {
 
 facts own_facts(const cexpr& node, std::span<const facts> children, const typing_env& typing,
                 const prolog_facts& prolog) {
-  // A computed name may bring a new namespace, and prefixes are handed out first come, first
-  // served.
-  const auto with_computed_name = [&] { return constructed(children, effect::ordered); };
   return match(
       node.desc, [&](const CCall& call) { return of_call(call, children, typing, prolog); },
-      [&](const CLet&) { return drawn_from(children.subspan(1)); },
-      [&](const CIf&) { return drawn_from(children.subspan(1)); },
-      [&](const CTypeswitch&) { return drawn_from(children.subspan(1)); },
-      [&](const CTreat&) { return drawn_from(children); },
-      [&](const CUnordered&) { return drawn_from(children); },
-      [&](const CSequence&) { return drawn_from(children); },
-      [&](const CTuple&) { return drawn_from(children); },
-      [&](const CTupleField&) { return drawn_from(children); },
+      [&](const one_of<CLet, CIf, CTypeswitch> auto&) { return drawn_from(children.subspan(1)); },
+      [&](const one_of<CTreat, CUnordered, CSequence, CTuple, CTupleField> auto&) {
+        return drawn_from(children);
+      },
       [&](const CSort&) { return drawn_from(children.first(1)); },
-      [&](const CFor&) { return looped(children[1]); },
-      [&](const CForTuple&) { return looped(children[1]); },
+      [&](const one_of<CFor, CForTuple> auto&) { return looped(children[1]); },
       [&](const CKeyRef&) {
         return facts{first_use(children), novelty::shared};
       },
-      [&](const CComputedElement&) { return with_computed_name(); },
-      [&](const CComputedAttribute&) { return with_computed_name(); },
-      [&](const auto&) {
-        const bool constructs = node.is<CElement>() || node.is<CAttribute>() ||
-                                node.is<CDocument>() || node.is<CText>() ||
-                                node.is<CTextLiteral>() || node.is<CComment>() || node.is<CPI>();
-        return constructs ? constructed(children) : facts{};
-      });
+      [&](const one_of<CElement, CAttribute, CDocument, CText, CTextLiteral, CComment, CPI> auto&) {
+        return constructed(children);
+      },
+      // A computed name may bring a new namespace, and prefixes go to those that come first.
+      [&](const one_of<CComputedElement, CComputedAttribute> auto&) {
+        return constructed(children, effect::ordered);
+      },
+      [](const auto&) { return facts{}; });
 }
 
 }  // namespace korvu::optim

@@ -6,9 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "foundations/syntax/substitution.hpp"
 #include "types/typing/typing_env.hpp"
@@ -44,8 +45,8 @@ inline constexpr facts unknown_variable{.nodes = novelty::shared, .may_repeat = 
 
 facts facts_of_step(const CStep& step, const facts& context_item);
 
-// Of the test that a typeswitch or a declared type makes on the node's first child. A test for nodes
-// or elements reads their names, which is a use.
+// Of the test that a typeswitch or a declared type makes on the node's first child. A test for
+// nodes or elements reads their names, which is a use.
 effect effect_of_type_test(const cexpr& node, const facts& tested);
 
 // What the declarations of a query mean for the expressions that use them. The defined functions
@@ -57,14 +58,16 @@ class prolog_facts {
 
   // Null for a name that is no global.
   const facts* find_global(const uqname& name) const;
-  bool defines(const rqname& function) const { return functions_.contains(function); }
+  bool defines(const CCall& call) const {
+    return functions_.contains({call.name, call.arguments.size()});
+  }
   // Whether some function looks the name up among the variables of its caller.
   bool is_read_by_functions(const uqname& name) const { return outside_reads_.contains(name); }
   // Apart from what a call does to its arguments.
   effect call_effect() const;
 
  private:
-  std::unordered_set<rqname> functions_;
+  std::set<std::pair<rqname, std::size_t>> functions_;  // by name and arity
   std::unordered_map<uqname, facts> globals_;
   variable_set outside_reads_;
   variable_set unsettled_reads_;  // those of them that are not known to be settled globals

@@ -44,6 +44,10 @@ constexpr classified_function classified_functions[] = {
     {fn_uri, "root", root},
     {kvu_uri, "docorder", ordering},
     {kvu_uri, "distinct-docorder", ordering},
+    {fn_uri, "distinct-nodes", combining},
+    {op_uri, "union", combining},
+    {op_uri, "intersect", combining},
+    {op_uri, "except", combining},
     {kvu_uri, "document-sax", opens_stream},
     {fn_uri, "document", opens_tree},
 };
@@ -93,9 +97,7 @@ function_reach defined_functions::explore(const CDefinedFunction& start) {
   std::vector<const cexpr*> unvisited;
   const auto add_body = [&](const CDefinedFunction& definition) {
     if (!seen.insert(&definition).second) return;
-    variable_set free = free_variables(definition.body);
-    for (const uqname& parameter : definition.parameters) free.erase(parameter);
-    reach.free_variables.merge(free);
+    reach.free_variables.merge(free_variables(definition));
     unvisited.push_back(definition.body.get());
   };
 

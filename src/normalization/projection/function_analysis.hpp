@@ -21,6 +21,7 @@ enum class function_class {
   inherited,     // reads the attributes of their ancestors
   root,          // returns their document nodes
   ordering,      // returns them in document order
+  combining,     // returns some of them, chosen by identity alone
   opens_stream,  // opens a document that projection may prune
   opens_tree,    // opens a document that it may not
 };

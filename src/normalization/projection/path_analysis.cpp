@@ -15,6 +15,7 @@
 
 #include "foundations/error.hpp"
 #include "foundations/formatter.hpp"
+#include "foundations/overloaded.hpp"
 #include "foundations/stack_guard.hpp"
 #include "foundations/syntax/traversal.hpp"
 #include "normalization/projection/function_analysis.hpp"
@@ -38,9 +39,6 @@ struct analysis {
   variable_list source;  // is quiet, and also returns only dropped nodes.
 };
 
-template <typename Kind, typename... Kinds>
-concept one_of = (std::same_as<Kind, Kinds> || ...);
-
 path_list nodes_needed_by(analysis&& operand) {
   return joined(std::move(operand.returned), operand.used);
 }
@@ -53,6 +51,23 @@ path_list subtrees_needed_by(analysis&& operand) {
 analysis either(analysis&& a, analysis&& b) {
   return {joined(std::move(a.returned), b.returned), joined(std::move(a.used), b.used),
           a.quiet & b.quiet, a.source & b.source};
+}
+
+// The URI that a document function is called with, if that is a literal.
+std::optional<std::string> get_docid(const cexpr_list& arguments) {
+  const auto* literal = arguments.size() == 1 ? arguments.front()->as<CLiteral>() : nullptr;
+  if (!literal || literal->value.type() != AtomicString) return std::nullopt;
+  return std::string(literal->value.get<AtomicString>());
+}
+
+// Of the declared types, only that of a document is worth knowing to hold: to be ready for its
+// failure would be to keep everything.
+bool may_fail_type_test(const CLet& let) {
+  if (!let.type) return false;
+  return !arguments_of(*let.value, namespaces::kvu_uri, "document-sax", 1) ||
+         !match(
+             let.type->kind, [](const one_of<DocumentKind, Node, Item> auto&) { return true; },
+             [](const auto&) { return false; });
 }
 
 class analyser {
@@ -189,7 +204,7 @@ class analyser {
     analysis value = analyse(let.value);
     scoped_analysis body = within(let.variable, value.returned, let.body);
     // A failed type test prints the value, and a step fails unless it starts from one item.
-    if (let.type)
+    if (may_fail_type_test(let))
       return {std::move(body.returned), joined(subtrees_needed_by(std::move(value)), body.used)};
     if (let.variable == kvu_dot())
       return {std::move(body.returned), joined(nodes_needed_by(std::move(value)), body.used)};
@@ -277,6 +292,9 @@ class analyser {
     switch (get_fun_analysis_type(call.name)) {
       case function_class::other: return opaque_call(std::move(arguments));
       case function_class::content: return {.used = subtrees_needed_by(std::move(arguments))};
+      case function_class::combining:
+        arguments.returned = imposes_subtree(std::move(arguments.returned));
+        [[fallthrough]];
       case function_class::ordering:
         arguments.quiet = arguments.source;  // an atomic value is an error
         return arguments;
@@ -335,15 +353,14 @@ class analyser {
   // The document functions share one document for each URI, so a document that another call may
   // open too must not be pruned.
   path_list open_document(const CCall& call) {
-    const auto* literal = call.arguments.front()->as<CLiteral>();
-    if (!literal || literal->value.type() != AtomicString) {
+    const std::optional<std::string> uri = get_docid(call.arguments);
+    if (!uri) {
       opens_unknown_document_ = true;
       return {};
     }
-    std::string uri(literal->value.get<AtomicString>());
     const bool is_stream = get_fun_analysis_type(call.name) == function_class::opens_stream;
-    (is_stream ? streamed_documents_ : whole_documents_).insert(uri);
-    return is_stream ? path_list{{std::move(uri)}} : path_list();
+    (is_stream ? streamed_documents_ : whole_documents_).insert(*uri);
+    return is_stream ? path_list{{*uri}} : path_list();
   }
 
   path_list with_every_document(path_list paths) const {

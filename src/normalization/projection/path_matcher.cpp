@@ -68,6 +68,7 @@ void path_matcher::leave() {
 void path_matcher::enter() {
   set_starts_.push_back(pending_.size());
   ++node_number_;
+  failed_here_.clear();
   needs_node_ = needs_subtree_ = needs_attributes_ = false;
 }
 
@@ -87,7 +88,7 @@ void path_matcher::reach(position next, const tested_node& node) {
       case axis::attribute: needs_attributes_ = true; [[fallthrough]];
       default: return refuse_reverse_steps(next);
     }
-    if (!eval_node_test(current.step->test, node)) return;
+    if (!eval_node_test(current.step->test, node)) return failed_here_.push_back(next);
   }
 }
 
@@ -101,6 +102,8 @@ projection_action path_matcher::action() const {
   const auto own = std::span(pending_).subspan(set_starts_.back());
   if (needs_subtree_) {
     for (const position next : own) refuse_reverse_steps(next);
+    // The result of a call stands for any node of the subtree, and another may pass the test.
+    for (const position next : failed_here_) refuse_reverse_steps(next);
     return Keep_subtree;
   }
   if (needs_node_) return own.empty() ? Keep_element : Descend_all;

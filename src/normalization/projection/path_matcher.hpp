@@ -69,6 +69,7 @@ class path_matcher {
 
   // Of the node that was entered last.
   std::uint64_t node_number_ = 0;
+  std::vector<position> failed_here_;  // the steps that would have stayed on it
   bool needs_node_ = false;
   bool needs_subtree_ = false;
   bool needs_attributes_ = false;

@@ -20,7 +20,8 @@ struct sort_templates {
 
 // clang-format off
 const std::map<char, sort_templates> templates = {
-    {'N', {{"$d//%T", "$d/*/%T", "$d//*/@k", "$d/*", "kvu:document-sax('DOCUMENT')//%T", "()"},
+    {'N', {{"$d//%T", "$d/*/%T", "$d//*/@k", "$d/*", "kvu:document-sax('DOCUMENT')//%T", "()",
+            "$d//%T", "$other//%T", "$global"},
            {"%N/%S", "%N/%S", "%N/%S/%S", "%N//%T", "%N//%T[%=P]", "%n/%S", "%n", "(%N)[%=P]",
             "%N/(%=N)", "(%N, %N)", "(%N | %N)", "(%N except %N)", "(%N intersect %N)",
             "(for %$n in %N %+return %N)", "(for %$n at %$i in %N %+where %b return %N)",
@@ -29,18 +30,26 @@ const std::map<char, sort_templates> templates = {
             "(for %$n in %N %+where %b order by %K descending, %K return %v)",
             "(%N sort by (%=K))", "(if (%b) then %N else %N)", "kvu:docorder(%N)",
             "distinct-nodes(%N)", "subsequence(%N, 2)", "distinct-values(%N)", "below(%N)",
-            "(typeswitch (%N) case %Y return %N default %$N %+return %N)"}}},
+            "(typeswitch (%N) case %Y return %N default %$N %+return %N)",
+            "(let %$N as node* := %N %+return %N)", "(for %$n as element in %N/self::* %+return %N)",
+            "(let %$n as document := kvu:document-sax('DOCUMENT') %+return %v/%S)", "%N//(%T|%T)",
+            "kvu:keyref('k', %s)", "chosen(%N)", "(let $global := %N return chosen($global))",
+            "(let $lent := %N return (%N, borrowed()))", "(for $lent in %N return borrowed()/%S)",
+            "(let $lent := %N let %$N := borrowed() let $lent := %N %+return (%N, $lent))",
+            "(kvu:print-string(%s), %N)", "insert(%N, 1, %N)"}}},
     {'n', {{"$d", "<c/>", "<a k='1'><b>2</b><b/></a>", "<b><!--c-->1</b>"},
            {"<a>{%N/self::*}</a>", "<b k='{%i}'>{%i}</b>", "element c {%s}", "text {%s}",
             "root(%n)", "copy(%n)", "item-at((%N, $d), 1)", "document {<a>{%n/*}</a>}",
-            "(let %$n := %n %+return %n)", "(if (%b) then %n else %n)"}}},
+            "(let %$n := %n %+return %n)", "(let %$n as node := %n %+return %n)",
+            "(if (%b) then %n else %n)"}}},
     {'S', {{"%T", "%T", "..", "@k", "@*", ".", "parent::%T", "ancestor::%T", "descendant::%T",
             "self::%T", "descendant-or-self::%T", "ancestor-or-self::%T"},
            {"%T", "%T[%=P]", "child::%T[%=P][%=P]", "ancestor::%T[%=P]", "descendant::%T[%=P]",
             "ancestor-or-self::%T[%=P]", "..[%=P]", "@k[%=P]", "(%T|%T)"}}},
     {'T', {{"a", "a", "b", "b", "c", "*", "*", "node()", "text()", "comment()"}, {}}},
     {'P', {{"1", "2", "last()", "@k", "%T", "position() > 1", "1.5", "@k = 1", ". = '2'"},
-           {"%b", "%b", "%N", "%i", "position() < %i", "%S", "last() - 1", "%S = %s", "near()"}}},
+           {"%b", "%b", "%N", "%i", "position() < %i", "%S", "last() - 1", "%S = %s", "near()",
+            "place() = 2", "lang('en')"}}},
     {'I', {{"(1, 2)", "(3 to 1)", "(2, 1.5)", "()"},
            {"%i", "(%I, %I)", "(for %$i in %I %+return %I)", "(for %$n in %N %+return %i)",
             "(for %$i at %$i in %I %+order by %i descending return %i)", "(%I)[%i]",
@@ -48,7 +57,8 @@ const std::map<char, sort_templates> templates = {
     {'i', {{"0", "1", "2", "3", "2.5", "1e0", "xs:integer(2)", "(0e0 div 0e0)"},
            {"count(%A)", "count(%N)", "count(%N)", "(%i + %i)", "(%i * %i)", "(%i - %i)",
             "(%i div 2)", "(-%i)", "sum(%I)", "string-length(%s)", "(let %$i := %i %+return %i)",
-            "(if (%b) then %i else %i)", "twice(%i)", "count(%N[%=P])",
+            "(if (%b) then %i else %i)", "twice(%i)", "count(%N[%=P])", "said(%i)",
+            "(let %$i as numeric := %i %+return %i)",
             "(typeswitch (%A) case %$i as xs:int %+return %i case %Y return %i default return %i)"}}},
     {'s', {{"'1'", "'2'", "'a'", "''"},
            {"string(%n)", "string((%N)[1])", "name(%n)", "concat(%s, %s)", "string(%i)",
@@ -59,13 +69,14 @@ const std::map<char, sort_templates> templates = {
             "empty(%A)", "exists(%N)", "(%b and %b)", "(%b or %A)", "contains(%s, %s)",
             "(some %$n in %N %+satisfies %b)", "(every %$i in %I %+satisfies %b)",
             "(every %$n in %N %+satisfies %A)", "((%A) instance of %Y)", "deep-equal(%n, %n)",
-            "(let %$A := %A %+return %b)"}}},
+            "(let %$A := %A %+return %b)", "(some %$A as %Y in %A %+satisfies %b)"}}},
     {'K', {{"1"}, {"%s", "%s", "count(%N)", "%b"}}},
     {'Y', {{"element", "element*", "text?", "node+", "attribute*", "xs:int", "xs:untyped",
             "numeric*", "xs:string?", "empty", "document", "item"}, {}}},
     {'A', {{}, {"%N", "%N", "%N", "%n", "%I", "%i", "%s", "%b", "data(%N)", "(%A, %A)",
                 "(for %$A in %A %+return %A)", "(let %$A := %A %+return (%A, %A))",
-                "(typeswitch (%A) case %$A as %Y %+return %A default return %A)"}}},
+                "(typeswitch (%A) case %$A as %Y %+return %A default return %A)",
+                "(let %$A as %Y := %A %+return %A)", "kvu:print-string(%s)"}}},
 };
 // clang-format on
 
@@ -74,13 +85,31 @@ constexpr std::string_view variable_names[] = {"$x", "$y", "$z"};
 constexpr std::string_view contents[] = {"1", "2", "a", " ", "<!--c-->", "<?p x?>"};
 constexpr std::string_view attributes[] = {"", "", " k='1'", " k='2' xml:lang='en'"};
 
-// A function is declared only if it is called: the last one reads its caller's context item, which
-// static typing refuses.
-constexpr std::pair<std::string_view, std::string_view> functions[] = {
-    {"below(", "define function below($x as node*) as node* { $x/* }\n"},
-    {"twice(", "define function twice($y as numeric) { let $x := $y return $x + $x }\n"},
-    {"near(", "define function near() { exists(b) }\n"},
+struct declaration {
+  std::string_view use;
+  std::string_view pattern;
 };
+
+// Each may use only those above it. It is made only if it is used, because static typing refuses
+// the functions that read their caller's variables.
+constexpr declaration declarations[] = {
+    {"$d", "define global $d { kvu:document-sax('DOCUMENT') }"},
+    {"$other", "define global $other { kvu:document-sax('OTHER') }"},
+    {"below(", "define function below($x as node*) as node* { $x/* }"},
+    {"twice(", "define function twice($y as numeric) { let $x := $y return $x + $x }"},
+    {"said(",
+     "define function said($y as numeric) as numeric { (kvu:print-string(string($y)), $y) }"},
+    {"near(", "define function near() { exists(b) }"},
+    {"place(", "define function place() { position() }"},
+    {"borrowed(", "define function borrowed() { $lent }"},
+    {"$global", "define global $global { %N }"},
+    {"kvu:keyref(", "define key 'k' { %N } { %=s }"},
+    {"chosen(", "define function chosen(%$N as node*) as node* { %+%N }"},
+};
+
+bool uses(std::string_view text, const declaration& declared) {
+  return text.find(declared.use) != std::string_view::npos;
+}
 
 // Whether a value of the sort `given` may stand where one of the sort `wanted` does.
 bool fits(char given, char wanted) {
@@ -102,12 +131,34 @@ std::string query_generator::element(int depth) {
 }
 
 std::string query_generator::query() {
-  const std::string body = expression('A', static_cast<int>(random_() % 4) + 2);
-  std::string text = "define global $d { kvu:document-sax('DOCUMENT') }\n";
-  for (const auto& [call, definition] : functions) {
-    if (body.find(call) != std::string::npos) text += definition;
+  std::string statements = statement();
+  while (chance(15))
+    statements += (chance(20) ? expand(";\ndelete %N;\n", 1) : ";\n") + statement();
+  // The optimiser may drop an unused load, which would change the order of the documents. So $d
+  // loads the first one whether or not it is used.
+  return prolog_for(statements + "$d") + statements;
+}
+
+std::string query_generator::statement() {
+  return expression('A', static_cast<int>(random_() % 4) + 2);
+}
+
+std::string query_generator::prolog_for(std::string_view statements) {
+  std::string values;
+  std::string functions;  // which the grammar wants last
+  for (std::size_t i = std::size(declarations); i-- > 0;) {
+    const declaration& next = declarations[i];
+    if (!uses(statements, next) && !uses(values + functions, next)) continue;
+    std::string text;
+    const auto is_used_too_early = [&](const declaration& later) {
+      return uses(std::string_view(text).substr(text.find('{')), later);
+    };
+    do {
+      text = expand(next.pattern, 1);
+    } while (std::any_of(&next, std::end(declarations), is_used_too_early));
+    (text.starts_with("define function") ? functions : values).insert(0, text + "\n");
   }
-  return text + body;
+  return values + functions;
 }
 
 std::string query_generator::expression(char sort, int depth) {

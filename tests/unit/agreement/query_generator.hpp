@@ -15,8 +15,8 @@ namespace korvu::test {
 
 class query_generator {
  public:
-  // Stands in a query for the URI of its document.
-  static constexpr std::string_view document_uri = "DOCUMENT";
+  // These stand in a query for the URIs of its documents.
+  static constexpr std::string_view document_uris[] = {"DOCUMENT", "OTHER"};
 
   explicit query_generator(std::uint32_t seed) : random_(seed) {}
 
@@ -30,6 +30,8 @@ class query_generator {
   };
 
   std::string element(int depth);
+  std::string statement();
+  std::string prolog_for(std::string_view statements);
   std::string expression(char sort, int depth);
   std::string expand(std::string_view pattern, int depth);
   const variable* visible_variable(char sort);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 
 #include "datamodel/serialization.hpp"
@@ -45,14 +46,46 @@ struct outcome {
   std::string text;
 };
 
+bool passes_typing(const normalized_query& query) {
+  try {
+    const typing_env types = typing::type_toplevel(
+        toputils::init_function_signatures(query.types, query.module), query.module);
+    for (const cstatement& statement : query.module.statements) {
+      if (const auto* expression = std::get_if<cexpr_ptr>(&statement.desc))
+        typing::eval_type_cexpr(types, *expression);
+    }
+    return true;
+  } catch (const error::query&) {
+    return false;
+  }
+}
+
+// The values of the statements, a line for each.
+std::string evaluate(const normalized_query& query, const switches& with) {
+  if (with.project) store::add_projections(with.project(query.module));
+  const query_env env = toputils::init_query_env(query.types, query.namespaces, query.module);
+  std::string values;
+  for (cstatement statement : query.module.statements) {
+    auto* expression = std::get_if<cexpr_ptr>(&statement.desc);
+    if (expression && with.optimise)
+      *expression = env.rewriter.main_simplify(env.types, *expression);
+    const sequence value =
+        xaeval::eval_cstatement(env.types, env.bindings, env.namespaces, statement, {with.fuse});
+    values += datamodel::serialize_value("", value) + "\n";
+  }
+  return values;
+}
+
 // The store never forgets a URI, and the moment of loading decides the order of documents. So each
-// run gets a file of its own.
-outcome run(std::string query, const std::string& document, const switches& with) {
-  static int runs = 0;
-  const test::scratch_file file(std::to_string(++runs) + ".xml", document);
-  constexpr std::string_view uri = test::query_generator::document_uri;
-  for (std::size_t at; (at = query.find(uri)) != std::string::npos;) {
-    query.replace(at, uri.size(), file.name());
+// run gets files of its own. Their names are of one length, which shows in the places of errors.
+outcome run(std::string query, std::span<const std::string> documents, const switches& with) {
+  static int file_number = 100'000'000;
+  std::deque<test::scratch_file> files;
+  for (const std::string_view uri : test::query_generator::document_uris) {
+    files.emplace_back(std::to_string(++file_number) + ".xml", documents[files.size()]);
+    for (std::size_t at; (at = query.find(uri)) != std::string::npos;) {
+      query.replace(at, uri.size(), files.back().name());
+    }
   }
 
   conf::global_settings& settings = conf::settings();
@@ -64,23 +97,18 @@ outcome run(std::string query, const std::string& document, const switches& with
   static const query_module prelude = toputils::load_pervasive();
   const normalized_query normalized =
       mapping::mapFXQuery(parseutil::mergeFXQuery(prelude, parseutil::parseStringFXQuery(query)));
-  cexpr_ptr statement = get_cexpression_from_cstatement(normalized.module.statements.at(0));
+  if (with.type && !passes_typing(normalized)) return {outcome::refused};
 
-  bool is_typed = !with.type;
+  outcome result{outcome::answered};
+  testing::internal::CaptureStdout();
   try {
-    if (with.project) store::add_projections(with.project(normalized.module));
-    const query_env env =
-        toputils::init_query_env(normalized.types, normalized.namespaces, normalized.module);
-    if (with.type) typing::eval_type_cexpr(env.types, statement);
-    is_typed = true;
-    if (with.optimise) statement = env.rewriter.main_simplify(env.types, statement);
-    const sequence result =
-        xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, statement, {with.fuse});
-    return {outcome::answered, datamodel::serialize_value("", result)};
+    result.text = evaluate(normalized, with);
   } catch (const error::query& failure) {
-    const bool is_refusal = !is_typed || (with.project && failure.kind() == error::Prototype_Error);
-    return {is_refusal ? outcome::refused : outcome::failed, failure.what()};
+    const bool is_refusal = with.project && failure.kind() == error::Prototype_Error;
+    result = {is_refusal ? outcome::refused : outcome::failed, failure.what()};
   }
+  result.text += "printed: " + testing::internal::GetCapturedStdout();
+  return result;
 }
 
 unsigned from_environment(const char* name, unsigned otherwise) {
@@ -94,16 +122,17 @@ TEST(Switches, NeverChangeTheAnswerOfARandomQuery) {
   unsigned compared[std::size(others)] = {};
   for (unsigned seed = first_seed; seed < first_seed + queries; ++seed) {
     test::query_generator generator(seed);
-    const std::string document = generator.document();
+    const std::string documents[] = {generator.document(), generator.document()};
     const std::string query = generator.query();
-    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + query + "\n" + document);
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + query + "\n" + documents[0] + "\n" +
+                 documents[1]);
 
     outcome expected;
-    ASSERT_NO_THROW(expected = run(query, document, oracle)) << "the query is malformed";
+    ASSERT_NO_THROW(expected = run(query, documents, oracle)) << "the query is malformed";
     for (const switches& with : others) {
-      // Only fusing must keep errors too: the other switches may skip what would have failed.
-      if (expected.status == outcome::failed && (with.optimise || with.project)) continue;
-      const outcome actual = run(query, document, with);
+      // Only the optimiser may skip what would have failed.
+      if (expected.status == outcome::failed && with.optimise) continue;
+      const outcome actual = run(query, documents, with);
       if (actual.status == outcome::refused) continue;
       EXPECT_EQ(actual.text, expected.text) << with.name;
       compared[&with - others] += expected.status == outcome::answered;

@@ -45,19 +45,16 @@ TEST(Variables, AreCountedWhereTheyAreFree) {
   const struct {
     const char* query;
     std::size_t count;
-    bool in_loop;
   } rows[] = {
-      {"$x, let $x := $x return $x", 2, false},
-      {"for $y at $x in $x return $x", 1, false},
-      {"for $y in 1 return $x", 1, true},
-      {"every $y in 1 satisfies $x", 1, true},
-      {"for $y in 1 order by $x return 2", 1, true},
-      {"typeswitch (1) case $x as node return $x default return error($x)", 1, false},
+      {"$x, let $x := $x return $x", 2},
+      {"for $y at $x in $x return $x", 1},
+      {"for $y in 1 return $x", 1},
+      {"every $y in 1 satisfies $x", 1},
+      {"for $y in 1 order by $x return 2", 1},
+      {"typeswitch (1) case $x as node return $x default return error($x)", 1},
   };
   for (const auto& row : rows) {
-    const variable_use use = uses_of(named("x"), core_of(row.query));
-    EXPECT_EQ(use.count, row.count) << row.query;
-    EXPECT_EQ(use.in_loop, row.in_loop) << row.query;
+    EXPECT_EQ(used_count(named("x"), core_of(row.query)), row.count) << row.query;
   }
   EXPECT_THAT(free_variables(core_of("a[$x], let $y := 1 return $y")),
               testing::UnorderedElementsAre(kvu_dot(), named("x")));
@@ -69,20 +66,17 @@ TEST(Substitution, StopsAtBindersAndNeverCaptures) {
   const struct {
     const char* replacement;
     const char* target;
-    bool captures;
     const char* result;
   } rows[] = {
-      {"1", "let $x := $x return $x", false, "let $x := (1) return $x"},
-      {"$y", "(for $y in $x return $y), $x", false, "for $y in ($y) return $y, $y"},
-      {"$y", "for $y in 1 return $x", true, "let $x := ($y) return for $y in (1) return $x"},
-      {"a", "let $kvu:dot := 1 return $x", true,
+      {"1", "let $x := $x return $x", "let $x := (1) return $x"},
+      {"$y", "(for $y in $x return $y), $x", "for $y in ($y) return $y, $y"},
+      {"$y", "for $y in 1 return $x", "let $x := ($y) return for $y in (1) return $x"},
+      {"a", "let $kvu:dot := 1 return $x",
        "let $x := (child::a) return let $kvu:dot := (1) return $x"},
   };
   for (const auto& row : rows) {
-    const cexpr_ptr replacement = core_of(row.replacement);
-    const cexpr_ptr target = core_of(row.target);
-    EXPECT_EQ(would_capture(replacement, named("x"), target), row.captures) << row.target;
-    EXPECT_EQ(one_line(substitute_var(replacement, named("x"), target)), row.result);
+    EXPECT_EQ(one_line(substitute_var(core_of(row.replacement), named("x"), core_of(row.target))),
+              row.result);
   }
 }
 
