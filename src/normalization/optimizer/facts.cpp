@@ -153,7 +153,8 @@ void prolog_facts::add_global(const uqname& name, const facts& value) {
   const auto [entry, is_new] = globals_.emplace(name, as_variable(value));
   // A name that is declared twice means either value, depending on when it is read.
   if (!is_new) entry->second = unknown_variable;
-  if (entry->second.nodes == novelty::settled) {
+  // A function reads its caller's context item, even where there is a global one.
+  if (entry->second.nodes == novelty::settled && name != kvu_dot()) {
     unsettled_reads_.erase(name);
   } else if (is_read_by_functions(name)) {
     unsettled_reads_.insert(name);

@@ -1,5 +1,7 @@
 #include "normalization/optimizer/optimizer.hpp"
 
+#include <vector>
+
 #include "foundations/conf.hpp"
 #include "normalization/optimizer/pass.hpp"
 
@@ -27,7 +29,9 @@ core_module optimizer::main_toplevel_simplify(const typing_env& typing, core_mod
   }
   for (cfunction_def& function : module.functions) {
     if (auto* defined = std::get_if<CDefinedFunction>(&function.body)) {
-      defined->body = optim::fix_point_tree_apply(context, defined->body, defined->parameters).node;
+      std::vector<uqname> from_caller = defined->parameters;
+      from_caller.push_back(kvu_dot());
+      defined->body = optim::fix_point_tree_apply(context, defined->body, from_caller).node;
     }
   }
   return module;

@@ -140,6 +140,7 @@ static_type check_type_declaration(const schema& types, const finfo& location,
             "\n is not subtype of:\n\n" + bprintf(print::print_datatype, *declared) + ".\n\n");
   }
   result.is_certain |= inferred.is_certain;
+  result.is_one_atomic_value = inferred.is_certain && inferred.type->is<AtomicModel>();
   return result;
 }
 

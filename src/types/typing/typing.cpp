@@ -1,5 +1,7 @@
 #include "types/typing/typing.hpp"
 
+#include <unordered_set>
+
 #include "foundations/conf.hpp"
 #include "foundations/stack_guard.hpp"
 #include "foundations/syntax/print_core.hpp"
@@ -171,7 +173,8 @@ class judgement {
       fail("Content of cast expression not an atomic type or empty sequence");
     }
     // The cast of nothing is nothing, whatever the target.
-    const bool has_operand = operand.is_certain && typeutil::is_anyatomic(types_, operand.type);
+    const bool has_operand = operand.is_one_atomic_value ||
+                             (operand.is_certain && typeutil::is_anyatomic(types_, operand.type));
     return {cast.type, has_operand || typeutil::factor(types_, cast.type).min == 0};
   }
 
@@ -326,6 +329,18 @@ static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) 
   return result;
 }
 
+// A function reads its caller's context item rather than a global one, and of a global that is
+// declared twice, whichever is bound at the time of the call.
+typing_env seen_from_functions(const typing_env& globals) {
+  typing_env scope = globals;
+  std::unordered_set<uqname> seen{kvu_dot()};
+  for (const auto& [name, type] : globals.varenv()) {
+    if (!seen.insert(name).second)
+      scope = scope.addvar(name, {globals.getvar(bogus_finfo, name).type, false});
+  }
+  return scope;
+}
+
 void fctn_eval_type_cexpr(const typing_env& env, const cfunction_def& definition) {
   const auto* defined = std::get_if<CDefinedFunction>(&definition.body);
   if (!defined) return;
@@ -373,7 +388,9 @@ typing_env type_toplevel(const typing_env& env, const core_module& module) {
   for (const cvar_decl& global : module.variables) {
     scope = scope.addvar(global.name, infer(scope, global.value));
   }
-  for (const cfunction_def& definition : module.functions) fctn_eval_type_cexpr(scope, definition);
+  const typing_env in_functions = seen_from_functions(scope);
+  for (const cfunction_def& definition : module.functions)
+    fctn_eval_type_cexpr(in_functions, definition);
   return scope;
 }
 

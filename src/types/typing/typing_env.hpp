@@ -28,6 +28,7 @@ struct static_type {
 
   model_ptr type;
   bool is_certain;
+  bool is_one_atomic_value = false;  // known before a declaration widened the type
 };
 
 class typing_env {

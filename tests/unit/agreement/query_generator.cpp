@@ -58,7 +58,7 @@ const std::map<char, sort_templates> templates = {
            {"count(%A)", "count(%N)", "count(%N)", "(%i + %i)", "(%i * %i)", "(%i - %i)",
             "(%i div 2)", "(-%i)", "sum(%I)", "string-length(%s)", "(let %$i := %i %+return %i)",
             "(if (%b) then %i else %i)", "twice(%i)", "count(%N[%=P])", "said(%i)",
-            "(let %$i as numeric := %i %+return %i)",
+            "(let %$i as numeric := %i %+return %i)", "xs:double(%i)", "xs:int((%N)[1]/@k)",
             "(typeswitch (%A) case %$i as xs:int %+return %i case %Y return %i default return %i)"}}},
     {'s', {{"'1'", "'2'", "'a'", "''"},
            {"string(%n)", "string((%N)[1])", "name(%n)", "concat(%s, %s)", "string(%i)",
