@@ -23,7 +23,9 @@ node validated(const std::string& content, std::string_view xml) {
       .get_node();
 }
 
-atomic_value value_of(const item& typed) { return typed_value(typed.get_node()).single().get_atomic(); }
+atomic_value value_of(const item& typed) {
+  return typed_value(typed.get_node()).single().get_atomic();
+}
 
 TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
   const node document = validated(
@@ -32,8 +34,8 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
       "<!--k--><r b='v:x' c='2002-11-15' a='1' xmlns:v='urn:v'> <n>4<!--k-->2</n> <n>7</n>"
       "<s> </s><s/><e></e> </r>");
   const node root = find(document, "r");
-  EXPECT_EQ(written(root), R"(<r b="v:x" c="2002-11-15" a="1"><n>4<!--k-->2</n><n>7</n>)"
-                           "<s> </s><s></s><e/></r>");
+  EXPECT_EQ(written(step(root, axis::attribute)), R"(<_ b="v:x"><_ c="2002-11-15"><_ a="1">)");
+  EXPECT_EQ(written(step(root, axis::child)), "<n>4<!--k-->2</n><n>7</n><s> </s><s></s><e/>");
   const sequence attributes = step(root, axis::attribute);
   EXPECT_EQ(value_of(attributes[0]).get<AtomicQName>().name().uri.text, "urn:v");
   EXPECT_EQ(value_of(attributes[1]).type(), AtomicDate);
