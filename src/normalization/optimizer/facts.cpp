@@ -72,7 +72,16 @@ facts constructed(std::span<const facts> content, effect least = effect::none) {
   return {uses_shared ? effect::lasting : least, novelty::fresh};
 }
 
-facts looped(const facts& body) { return {.nodes = body.nodes, .may_repeat = true}; }
+// The loop of a predicate gives each of its items at most once.
+bool only_filters(const CFor& loop) {
+  const auto* choice = loop.body->as<CIf>();
+  const auto* kept = choice ? choice->then_branch->as<CVar>() : nullptr;
+  return kept && kept->name == loop.variable && choice->else_branch->is<CEmpty>();
+}
+
+facts of_for(const CFor& loop, const facts& input, const facts& body) {
+  return {.nodes = body.nodes, .may_repeat = input.may_repeat || !only_filters(loop)};
+}
 
 facts of_defined_call(std::span<const facts> arguments, const prolog_facts& prolog) {
   const effect acts = std::max(first_use(arguments), prolog.call_effect());
@@ -179,7 +188,8 @@ facts own_facts(const cexpr& node, std::span<const facts> children, const typing
         return drawn_from(children);
       },
       [&](const CSort&) { return drawn_from(children.first(1)); },
-      [&](const one_of<CFor, CForTuple> auto&) { return looped(children[1]); },
+      [&](const CFor& loop) { return of_for(loop, children[0], children[1]); },
+      [&](const CForTuple&) { return facts{.nodes = children[1].nodes, .may_repeat = true}; },
       [&](const CKeyRef&) {
         return facts{first_use(children), novelty::shared};
       },

@@ -70,6 +70,7 @@ TEST(Optimizer, RemovesOnlyTheSortsThatAnEnclosingOneRepeats) {
            {"$s//a/b/..", 1},
            {"$s/(a/b, if ($c) then c/d else kvu:docorder(e))", 1},
            {"$s/a[1]", 2},
+           {"$s/a[1][2]/b", 3},
            {"$s/a[b/c]", 3},
            {"$s/<e/>", 2},
            {"kvu:docorder($s/a)", 2},
