@@ -3,7 +3,7 @@ PRESET ?= release
 JOBS ?= $(shell nproc)
 QUERY ?= examples/loans.xq
 
-.PHONY: build configure run test bench format lint clean
+.PHONY: build configure run test fuzz bench format lint clean
 
 build: configure
 	cmake --build --preset $(PRESET) --parallel $(JOBS)
@@ -18,6 +18,10 @@ run: configure
 
 test: build
 	ctest --preset $(PRESET) --parallel $(JOBS)
+
+fuzz:
+	@scripts/install-packages fuzz
+	$(MAKE) test PRESET=fuzz
 
 bench: build
 	@scripts/install-packages bench
