@@ -16,8 +16,13 @@ namespace korvu {
 namespace {
 
 constexpr std::size_t kibibyte = 1024;
+#ifdef __SANITIZE_ADDRESS__
+// AddressSanitizer reports false errors after an exception from a stack deeper than 64 MiB.
+constexpr std::size_t largest_main_stack = 60 * kibibyte * kibibyte;
+#else
 // Linux keeps 128 MiB free for the main stack, whatever its limit was when the program started.
 constexpr std::size_t largest_main_stack = 120 * kibibyte * kibibyte;
+#endif
 // For callees that do not check, such as GMP and the unwinder.
 constexpr std::size_t largest_margin = 512 * kibibyte;
 constexpr std::uintptr_t not_looked_up = std::numeric_limits<std::uintptr_t>::max();
