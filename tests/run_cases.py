@@ -170,14 +170,14 @@ def complaints_about(case, binary, folder):
     return complaints or disagreements(case, binary, folder)
 
 
-def main():
+def main(read, usage):
     if len(sys.argv) < 3:
-        sys.exit(__doc__)
+        sys.exit(usage)
     sys.stdout.reconfigure(errors="backslashreplace")
     binary = pathlib.Path(sys.argv[1]).resolve()
     total = failed = 0
     for path in map(pathlib.Path, sys.argv[2:]):
-        for case in read_cases(path):
+        for case in read(path):
             with tempfile.TemporaryDirectory() as folder:
                 try:
                     complaints = complaints_about(case, binary, pathlib.Path(folder))
@@ -193,4 +193,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    main(read_cases, __doc__)
