@@ -2,8 +2,8 @@
 //
 //   using namespace korvu::api;
 //   const Items shop = load_document("shop.xml");
-//   std::cout << serialize_to_string(eval_query_string(default_context(), shop,
-//   "count(.//order)"));
+//   const Items orders = eval_query_string(default_context(), shop, "count(.//order)");
+//   std::cout << serialize_to_string(orders);
 //
 // The engine is single-threaded and keeps process-wide state, so calls must not overlap. That
 // covers every function and constructor of this interface, and dropping an object too. A host with

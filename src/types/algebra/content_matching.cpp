@@ -6,6 +6,7 @@
 #include "foundations/syntax/print_types.hpp"
 #include "types/algebra/first_rest.hpp"
 #include "types/algebra/glushkov.hpp"
+#include "types/algebra/schemautil.hpp"
 #include "types/schema/model_structure.hpp"
 #include "types/schema/predefined_types.hpp"
 
@@ -16,7 +17,36 @@ namespace {
 // left, as the parser builds it, each rest would be a new copy.
 model_ptr leaning_right(const model_ptr& type) {
   check_stack();
-  return type->is<SequenceModel>() ? nest_right(type, leaning_right) : map_parts(type, leaning_right);
+  return type->is<SequenceModel>() ? nest_right(type, leaning_right)
+                                   : map_parts(type, leaning_right);
+}
+
+bool is_choice_of_units(const model_ptr& type) {
+  check_stack();
+  const auto* choice = type->as<ChoiceModel>();
+  if (!choice) return type->is<TypeRefModel>();
+  return is_choice_of_units(choice->left) && is_choice_of_units(choice->right);
+}
+
+// Whether the model takes its units in any order and number, as node* does.
+bool repeats_freely(const model_ptr& type) {
+  const auto* bound = type->as<Occurrence>();
+  return bound && bound->min == 0 && bound->max.is_unbounded() && is_choice_of_units(bound->body);
+}
+
+// Appends the units of a model. False if it has a part that could keep one of them out of every
+// word.
+bool add_units(const model_ptr& type, std::vector<model_ptr>& units) {
+  check_stack();
+  const auto* bound = type->as<Occurrence>();
+  if (type->is<NoneModel>() || type->is<InterleaveModel>() ||
+      (bound && (bound->max == 0 || bound->min > 1))) {
+    return false;
+  }
+  if (type->is<TypeRefModel>()) units.push_back(type);
+  const model_parts parts = parts_of(type);
+  return (!parts.first || add_units(*parts.first, units)) &&
+         (!parts.second || add_units(*parts.second, units));
 }
 
 // Walks two normalised models in step, depth first, visiting each pair of rests once.
@@ -80,6 +110,22 @@ class unit_pairing {
   std::vector<model_pair> pending_;
 };
 
+bool offers(const model_ptr& type, const model_ptr& alternative) {
+  const auto* choice = type->as<ChoiceModel>();
+  return same_structure(type, alternative) ||
+         (choice && (same_structure(choice->left, alternative) ||
+                     same_structure(choice->right, alternative)));
+}
+
+// Many alternatives often get one partner, a wildcard. Left as they are, a repeated choice of n of
+// them would make an automaton of n * n transitions.
+model_ptr without_repetition(const model_ptr& type) {
+  const auto* choice = type->as<ChoiceModel>();
+  if (!choice) return type;
+  if (offers(choice->right, choice->left)) return choice->right;
+  return offers(choice->left, choice->right) ? choice->left : type;
+}
+
 // A unit that the walk did not reach occurs in no word of the model.
 model_ptr apply_mapping(const model_ptr& type, const subsumption_mapping& mapping) {
   check_stack();
@@ -87,7 +133,8 @@ model_ptr apply_mapping(const model_ptr& type, const subsumption_mapping& mappin
     const auto partner = mapping.image(unit->name.resolved());
     return partner ? fmkmodel(TypeRefModel{*partner}) : typeutil::empty_choice_type();
   }
-  return map_parts(type, [&](const model_ptr& part) { return apply_mapping(part, mapping); });
+  return without_repetition(
+      map_parts(type, [&](const model_ptr& part) { return apply_mapping(part, mapping); }));
 }
 
 }  // namespace
@@ -117,8 +164,14 @@ content_match model_subsumes(const compiled_schema& small_types, const compiled_
   }
 
   unit_pairing pairing(small_types, big_types);
+  // Every path step asks this kind of question, to which the order of the units is nothing.
+  if (std::vector<model_ptr> units; repeats_freely(normal.big) && add_units(normal.small, units)) {
+    mismatch failure = pairing.run({schemautil::weakunion_types(units), normal.big});
+    return {std::move(failure), pairing.mapping().content()};
+  }
   if (mismatch failure = pairing.run(normal)) return {std::move(failure)};
-  if (glushkov::includes(apply_mapping(normal.small, pairing.mapping()), normal.big)) {
+  const model_ptr renamed = apply_mapping(normal.small, pairing.mapping());
+  if (same_structure(renamed, normal.big) || glushkov::includes(renamed, normal.big)) {
     return {.pairs = pairing.mapping().content()};
   }
   return {[small, big] {

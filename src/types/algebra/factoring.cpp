@@ -20,7 +20,9 @@ class factoring {
  public:
   explicit factoring(const schema& types) : walk_(types) {}
 
-  factored_units finish(occurrence_range count) { return {std::move(units_), count.min, count.max}; }
+  factored_units finish(occurrence_range count) {
+    return {std::move(units_), count.min, count.max};
+  }
 
   occurrence_range items(const model_ptr& type) {
     const auto recur = [this](const model_ptr& part) { return items(part); };
@@ -65,8 +67,13 @@ class factoring {
     using result = std::optional<occurrence_range>;
     walk_.spend();
     return match(
-        type->desc, [&](const EmptyModel&) -> result { return add_nothing({0, 0}); },
-        [&](const NoneModel&) -> result { return add_nothing({occurrence::unbounded, 0}); },
+        type->desc,
+        [&](const EmptyModel&) -> result {
+          return add_nothing({0, 0});
+        },
+        [&](const NoneModel&) -> result {
+          return add_nothing({occurrence::unbounded, 0});
+        },
         [&](const Occurrence& bound) -> result {
           const occurrence_range body = recur(bound.body);
           return {{ub_mult(body.min, bound.min), ub_mult(body.max, bound.max)}};
@@ -92,7 +99,12 @@ class factoring {
     const model_ptr& definition = walk_.types.dereference_group(reference.name);
     const rgroup_symbol group = reference.name.resolved();
     if (groups_.insert(group).second) return visit(groups_, group, definition);
+    const std::size_t first = units_.size();
     walk_.follow(reference, [this](const model_ptr& again) { return items(again); });
+    // As on the first visit, attributes and atomic values are no descendants.
+    for (model_ptr& unit : std::span(units_).subspan(first)) {
+      if (attribute_model(unit) || is_simple(unit)) unit = typeutil::empty_choice_type();
+    }
     return occurrence::star;
   }
 

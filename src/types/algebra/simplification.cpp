@@ -3,6 +3,9 @@
 //
 // A reference that stands as an alternative is replaced by its definition, unless that definition
 // holds the same alternative again inside an element or an attribute: replacing it would never end.
+//
+// The content of one element comes up in the type of nearly every expression that handles it, so
+// what a pass makes of a content is remembered with the schema.
 #include "types/algebra/simplification.hpp"
 
 #include <set>
@@ -18,7 +21,21 @@
 #include "types/automata/work_budget.hpp"
 #include "types/schema/model_structure.hpp"
 
-namespace korvu::simplification {
+namespace korvu {
+
+struct simplification_memo : ref_counted {
+  // A host may bring new types to one schema for ever.
+  static constexpr std::size_t capacity = 1 << 16;
+
+  struct outcome {
+    model_ptr content;  // keeps the address of the key in use
+    model_ptr result;
+    bool changed;
+  };
+  std::unordered_map<const model*, outcome> contents;
+};
+
+namespace simplification {
 namespace {
 
 using schemautil::is_empty_choice_type;
@@ -40,10 +57,21 @@ std::optional<rgroup_symbol> resolved_reference(const model_ptr& type) {
   return reference->name.resolved();
 }
 
-// The label of a unit, or of a unit that is optional or repeated.
-std::optional<unit_symbol> only_label(const model_ptr& type) {
-  const auto* bound = type->as<Occurrence>();
-  return schemautil::find_unit_tag(bound && bound->max > 0 ? bound->body : type);
+// Appends the labels of the units that a value of the type can hold; an absent one for a reference.
+void add_labels(const model_ptr& type, std::vector<std::optional<unit_symbol>>& labels) {
+  check_stack();
+  if (is_empty_seq_type(type) || is_empty_choice_type(type)) return;
+  if (!is_composite(type)) return labels.push_back(schemautil::find_unit_tag(type));
+  if (const auto* bound = type->as<Occurrence>(); bound && bound->max == 0) return;
+  const model_parts parts = parts_of(type);
+  add_labels(*parts.first, labels);
+  if (parts.second) add_labels(*parts.second, labels);
+}
+
+simplification_memo& memo_of(const schema& types) {
+  ref<simplification_memo>& memo = types.derived().simplified;
+  if (!memo) memo = make_ref<simplification_memo>();
+  return *memo;
 }
 
 // Looks for a group among the alternatives that simplifying its own definition would meet.
@@ -139,23 +167,31 @@ class simplifier {
   }
 
   std::vector<model_ptr> without_covered(std::span<const model_ptr> alternatives) {
-    // A type is a subtype of another only if their labels fit, so most pairs need no test.
+    // A supertype must cover each label of a type. Looking one up spares most pairs their test.
     std::vector<std::optional<unit_symbol>> labels;
-    labels.reserve(alternatives.size());
-    for (const model_ptr& each : alternatives) labels.push_back(only_label(each));
-    const label_index index(labels);
+    std::vector<std::size_t> owners;  // the alternative of each label
+    std::vector<std::optional<unit_symbol>> samples;
+    for (std::size_t place = 0; place < alternatives.size(); ++place) {
+      add_labels(alternatives[place], labels);
+      if (labels.size() == owners.size()) labels.emplace_back();
+      budget_.spend(labels.size() - owners.size());
+      owners.resize(labels.size(), place);
+      samples.push_back(labels.back());
+    }
+    const label_index index(std::move(labels));
 
     std::vector<bool> dropped(alternatives.size());
     std::vector<model_ptr> kept;
     for (std::size_t place = 0; place < alternatives.size(); ++place) {
       const auto later = alternatives.subspan(place + 1);
       if (!later.empty()) trace("in elim_subtype : non-empty list", later);
-      const auto is_covered_by = [&](std::size_t other) {
+      const auto is_covered_by = [&](std::size_t label) {
         budget_.spend();
+        const std::size_t other = owners[label];
         return other != place && !dropped[other] &&
                is_subtype(alternatives[place], alternatives[other]);
       };
-      dropped[place] = index.any_covering(labels[place], is_covered_by);
+      dropped[place] = index.any_covering(samples[place], is_covered_by);
       if (!dropped[place]) kept.push_back(alternatives[place]);
     }
     return kept;
@@ -169,6 +205,9 @@ class simplifier {
         [&](const SequenceModel& pair) { return pass_sequence(type, pair); },
         [&](const ChoiceModel&) { return pass_choice(type); },
         [&](const DocumentModel&) { return type; },
+        [&](const LocalElement& element) {
+          return with_parts(type, pass_content(element.content));
+        },
         [](const InterleaveModel&) -> model_ptr {
           throw error::query(error::Prototype_Error, "Ampersand not supported");
         },
@@ -178,6 +217,24 @@ class simplifier {
   model_ptr pass_parts(const model_ptr& type) {
     if (parts_of(type).first) budget_.spend(work_budget::transition_cost);
     return map_parts(type, [this](const model_ptr& part) { return pass(part); });
+  }
+
+  model_ptr pass_content(const model_ptr& content) {
+    // The trace shows every union each time that it is rebuilt.
+    if (conf::settings().debug_on) return pass(content);
+    auto& contents = memo_of(types_).contents;
+    auto known = contents.find(content.get());
+    if (known == contents.end()) {
+      auto [result, changed] = one_pass(content);
+      if (!changed && same_structure(result, content)) result = content;
+      if (contents.size() > simplification_memo::capacity) contents.clear();
+      known =
+          contents
+              .try_emplace(content.get(), simplification_memo::outcome{content, result, changed})
+              .first;
+    }
+    changed_ |= known->second.changed;
+    return known->second.result;
   }
 
   model_ptr pass_occurrence(const model_ptr& type, const Occurrence& bound) {
@@ -236,6 +293,8 @@ class simplifier {
 
   // An alternative that is not deterministic is still a valid one; it just covers nothing.
   bool is_subtype(const model_ptr& small, const model_ptr& big) {
+    // The descendants of a recursive element are many copies of a few declarations.
+    if (schemautil::element_model(small) && same_structure(small, big)) return true;
     budget_.spend(question_cost);
     try {
       return subsumption::isSubtype(types_, small, big);
@@ -275,4 +334,5 @@ std::vector<model_ptr> elim_subtype_duplicates(const schema& types,
   return simplifier(types).without_covered(alternatives);
 }
 
-}  // namespace korvu::simplification
+}  // namespace simplification
+}  // namespace korvu

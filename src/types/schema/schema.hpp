@@ -18,6 +18,7 @@
 namespace korvu {
 
 struct compiled_form;
+struct simplification_memo;
 struct subtype_memo;
 
 class schema {
@@ -65,6 +66,7 @@ class schema {
   // What has been worked out about the declarations. Copies share it, and a change drops it.
   struct derived_facts {
     ref<const compiled_form> compiled;
+    ref<simplification_memo> simplified;
     ref<subtype_memo> subtypes;
   };
   derived_facts& derived() const;

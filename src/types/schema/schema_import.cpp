@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <optional>
 #include <string>
 #include <utility>
@@ -151,6 +152,12 @@ model_ptr map_use(model_ptr attribute, optional_text use) {
   invalid("Invalid schema: Invalid value of 'use' attribute");
 }
 
+bool is_attribute_use(const model_ptr& member) {
+  const auto* optional = member->as<Occurrence>();
+  const model_ptr& unit = optional ? optional->body : member;
+  return unit->is<AttributeRef>() || unit->is<LocalAttribute>();
+}
+
 template <typename Pair>
 model_ptr nested_right(std::vector<model_ptr> members, const model_ptr& if_empty) {
   if (members.empty()) return if_empty;
@@ -211,8 +218,8 @@ class importer {
       return content(part);
     }
     if (kind == "restriction") {
-      return map_type(
-          part.required("base", "Invalid schema: 'restriction' element without a 'base' attribute"));
+      return map_type(part.required(
+          "base", "Invalid schema: 'restriction' element without a 'base' attribute"));
     }
     if (kind == "list") {
       const std::string_view item = part.required(
@@ -234,7 +241,8 @@ class importer {
       return fmkmodel(Reference{unresolved::intern(map_name(*target))});
     }
     if (target || !name) invalid("Invalid schema: Invalid attributes of 'element' element");
-    return fmkmodel(Local{.name = unresolved::intern(map_name(*name)), .content = declared_type(part)});
+    return fmkmodel(
+        Local{.name = unresolved::intern(map_name(*name)), .content = declared_type(part)});
   }
 
   model_ptr map_union(const component& part) const {
@@ -242,7 +250,8 @@ class importer {
         "membertypes", "Invalid schema, 'union' element without a 'memberTypes' attribute");
     std::vector<model_ptr> members;
     while (!(names = whitespace::remove_whitespace(names)).empty()) {
-      const auto length = std::find_if(names.begin(), names.end(), whitespace::white) - names.begin();
+      const auto length =
+          std::find_if(names.begin(), names.end(), whitespace::white) - names.begin();
       members.push_back(map_type(names.substr(0, length)));
       names.remove_prefix(length);
     }
@@ -256,8 +265,12 @@ class importer {
     return models;
   }
 
+  // XML Schema lists the attributes last. In a content model they come first, or the element would
+  // not be a subtype of xs:AnyElement.
   model_ptr content(const component& parent) const {
-    return nested_right<SequenceModel>(map_children(parent), typeutil::empty_sequence_type());
+    std::vector<model_ptr> members = map_children(parent);
+    std::stable_partition(members.begin(), members.end(), is_attribute_use);
+    return nested_right<SequenceModel>(std::move(members), typeutil::empty_sequence_type());
   }
 
   model_ptr declared_type(const component& declaration) const {
@@ -300,6 +313,15 @@ imported_schema map_xml_schema(const namespace_prefix& prefix, const parsed_docu
     imported.declarations.push_back({reader.map_sort_decl(component(child)), bogus_finfo});
   }
   return imported;
+}
+
+occurrence_bound bound_of_string(std::string_view text) {
+  if (lowercase(text) == "unbounded") return occurrence::unbounded;
+  std::int64_t bound = 0;
+  const char* last = text.data() + text.size();
+  const auto [end, problem] = std::from_chars(text.data(), last, bound);
+  if (problem != std::errc() || end != last) invalid("Not a valid schema: Bound");
+  return bound;
 }
 
 }  // namespace korvu::schemamapping

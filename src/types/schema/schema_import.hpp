@@ -5,6 +5,7 @@
 // xs:integer is read as xs:decimal. Anything else is refused, or dropped with a warning.
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "foundations/syntax/model.hpp"
@@ -22,6 +23,9 @@ namespace schemamapping {
 // Names written without a prefix are given `prefix`, which the caller binds to the target
 // namespace.
 imported_schema map_xml_schema(const namespace_prefix& prefix, const parsed_document& document);
+
+// The exact value of a minOccurs or a maxOccurs. Throws Internal_Error for any other text.
+occurrence_bound bound_of_string(std::string_view text);
 
 }  // namespace schemamapping
 }  // namespace korvu

@@ -107,7 +107,7 @@ static_type average_type(const schema& types, const finfo&, argument_types argum
 builtin_type_rule operator_rule(std::string_view local, std::size_t arity) {
   constexpr std::string_view families[] = {"numeric", "double",  "float",
                                            "decimal", "integer", "int"};
-  constexpr std::string_view binary[] = {"add", "subtract", "multiply", "divide", "idivide", "mod"};
+  constexpr std::string_view binary[] = {"add", "subtract", "multiply", "divide", "mod"};
   constexpr std::string_view unary[] = {"unary-plus", "unary-minus"};
   const auto among = [](std::span<const std::string_view> words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
@@ -116,7 +116,8 @@ builtin_type_rule operator_rule(std::string_view local, std::size_t arity) {
   const std::size_t hyphen = local.find('-');
   if (hyphen == std::string_view::npos || !among(families, local.substr(0, hyphen))) return nullptr;
   const std::string_view operation = local.substr(hyphen + 1);
-  if (arity == 2 && among(binary, operation)) return arithmetic_type;
+  if (arity == 2 && (among(binary, operation) || local == "numeric-idivide"))
+    return arithmetic_type;
   return arity == 1 && among(unary, operation) ? unary_arithmetic_type : nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "types/typing/commontype.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "foundations/overloaded.hpp"
 #include "types/algebra/schemautil.hpp"
@@ -36,6 +37,12 @@ model_ptr document_part(const schema& types, const model_ptr& unit, const Docume
   const model_ptr root = fmkmodel(ElementRef{*wanted.root});
   if (typeutil::is_subtype_of(types, document->content, root)) return unit;
   return fmkmodel(DocumentModel{root});
+}
+
+template <typename... Kinds>
+bool has_units_of(const schema& types, const model_ptr& type) {
+  const std::vector<model_ptr> units = typeutil::factor_with_units(types, type).units;
+  return (std::any_of(units.begin(), units.end(), std::mem_fn(&model::is<Kinds>)) && ...);
 }
 
 [[noreturn]] void refuse(const std::string& what) {
@@ -108,8 +115,7 @@ bool covers(const schema& types, std::span<const datatype> cases, const model_pt
 
 bool certainly_covers(const schema& types, std::span<const datatype> cases,
                       const model_ptr& input) {
-  if (!typeutil::is_subtype_of(types, typeutil::anynode_type(),
-                               typeutil::factor(types, input).prime)) {
+  if (!has_units_of<DocumentModel, LocalElement, LocalAttribute, TextModel>(types, input)) {
     return covers(types, cases, input);
   }
   std::vector<datatype> taking_any_node;

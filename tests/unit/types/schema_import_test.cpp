@@ -22,7 +22,8 @@ imported_schema import_declarations(const std::string& text) {
 std::string outcome_of(const std::string& particle) {
   std::string model;
   const std::string failure = failure_of([&] {
-    const imported_schema imported = import_declarations("<group name='g'>" + particle + "</group>");
+    const imported_schema imported =
+        import_declarations("<group name='g'>" + particle + "</group>");
     model = test::text_of(std::get<DefineType>(imported.declarations.front().desc).definition);
   });
   return model.empty() ? failure : model;
@@ -45,7 +46,7 @@ TEST(SchemaImport, GlobalDeclarations) {
   }
   EXPECT_THAT(declarations, testing::ElementsAre("define element p:e {type po:Address}",
                                                  "define attribute p:a {xsd:decimal}",
-                                                 "define type p:c {element p:e, attribute p:a}"));
+                                                 "define type p:c {attribute p:a, element p:e}"));
 }
 
 TEST(SchemaImport, Particles) {
@@ -69,6 +70,13 @@ TEST(SchemaImport, Particles) {
       {"<list/>", "Internal_Error: Invalid schema, 'list' element without a 'itemType' attribute"},
   };
   for (const auto& [particle, outcome] : particles) EXPECT_EQ(outcome_of(particle), outcome);
+}
+
+TEST(SchemaImport, ExactBounds) {
+  EXPECT_EQ(schemamapping::bound_of_string("12"), 12);
+  EXPECT_EQ(schemamapping::bound_of_string("Unbounded"), occurrence::unbounded);
+  EXPECT_EQ(failure_of([] { schemamapping::bound_of_string("1x"); }),
+            "Internal_Error: Not a valid schema: Bound");
 }
 
 TEST(SchemaImport, BoundsAreWidened) {

@@ -4,7 +4,9 @@
 
 #include "support/failures.hpp"
 #include "support/type_texts.hpp"
+#include "types/algebra/simplification.hpp"
 #include "types/algebra/typeutil.hpp"
+#include "types/typing/step_typing.hpp"
 
 namespace korvu {
 namespace {
@@ -92,10 +94,16 @@ TEST(Subtyping, RememberedAnswersGoWithTheDeclarations) {
 }
 
 TEST(Subtyping, AnAnswerDoesNotDependOnEarlierQuestions) {
-  const char* const types[] = {
-      "element tree", "element bush", "type nest", "type xs:AnyElement", "type nest, type nest",
-      "element tree, element tree", "element tree, type nest", "type nest, type xs:AnyElement",
-      "element * { attribute id { xs:int }, type nest* }", "element bush, type xs:AnyElement"};
+  const char* const types[] = {"element tree",
+                               "element bush",
+                               "type nest",
+                               "type xs:AnyElement",
+                               "type nest, type nest",
+                               "element tree, element tree",
+                               "element tree, type nest",
+                               "type nest, type xs:AnyElement",
+                               "element * { attribute id { xs:int }, type nest* }",
+                               "element bush, type xs:AnyElement"};
   const declared_types shared(library);
   for (const char* small : types) {
     for (const char* big : types) {
@@ -117,11 +125,29 @@ TEST(Subtyping, ExhaustionIsNotAnAnswer) {
   model_ptr deep = text;
   for (int level = 0; level < 1'000'000; ++level) deep = fmkmodel(DocumentModel{deep});
 
-  const model_ptr any = declared.type("type xs:AnyType");
+  const model_ptr any = declared.type("type xs:AnyItem+");
   for (const model_ptr& hostile :
        {declared.type("type t60"), test::bounded(text, 0, 1'000'000'000'000), deep}) {
     EXPECT_THROW(isSubtype(declared.types, hostile, any), error::system);
   }
+}
+
+TEST(Subtyping, TheChildrenOfAllElementsOfALargeSchemaAreNodes) {
+  constexpr int count = 400;
+  std::string declarations;
+  for (int index = 0; index < count; ++index) {
+    declarations += "define element e" + std::to_string(index) + " { ()";
+    for (const int step : {1, 7, 31, 101, 257}) {
+      declarations += ", element e" + std::to_string((index + step) % count) + "?";
+    }
+    declarations += " }";
+  }
+  const declared_types declared(declarations);
+  const schema& types = declared.types;
+  const model_ptr elements = typeutil::recfactor(types, declared.type("element e0"));
+  const model_ptr children =
+      tpath::child_prime_type(types, simplification::rec_simplify_ty(types, elements));
+  EXPECT_TRUE(typeutil::is_anynode_sequence(types, children));
 }
 
 TEST(Subtyping, LongContentModelsAreAnswered) {
