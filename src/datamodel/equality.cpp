@@ -46,6 +46,7 @@ bool same_node(place a, place b) {
 }
 
 bool same_subtree(place a, place b) {
+  if (&a.owner == &b.owner && a.index == b.index) return true;
   subtree_walk first(a);
   subtree_walk second(b);
   while (first.advance() && second.advance()) {
@@ -74,6 +75,10 @@ bool item_eq(const item& a, const item& b) {
 
 bool value_eq(std::span<const item> a, std::span<const item> b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), item_eq);
+}
+
+bool is_nan(const item& tested) {
+  return (tested.is(AtomicDouble) || tested.is(AtomicFloat)) && !item_eq(tested, tested);
 }
 
 int item_compare(const item& a, const item& b) {

@@ -10,6 +10,8 @@ namespace korvu::datamodel {
 
 bool item_eq(const item& a, const item& b);
 bool value_eq(std::span<const item> a, std::span<const item> b);
+// A NaN equals nothing, not even itself, and has no order.
+bool is_nan(const item& tested);
 
 // -1, 0 or 1; nodes compare in document order. Throws Parameter_Mismatch for a node and an atomic
 // value, or for values of two types.

@@ -1,6 +1,7 @@
 #include "datamodel/node_values.hpp"
 
 #include "datamodel/draft.hpp"
+#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::datamodel {
 namespace {
@@ -50,6 +51,13 @@ atomic_value nodeStringValue(const node& source, atomic_type type) {
   return nodeStringValue(place{*pending->sketch(), 0}, type);
 }
 
+atomic_value string_of_item(const item& source) {
+  if (source.is_node()) return nodeStringValue(source.get_node());
+  const atomic_value& value = source.get_atomic();
+  if (datatypes::is_textual(value.type())) return value.share_text(AtomicString, value.text());
+  return atomic_value::build<AtomicString>(datatypes::serialize_atomic_value(value));
+}
+
 void append_typed_value(place where, sequence& out) {
   if (const auto stored = where.owner.stored_value(where.index); !stored.empty()) {
     for (const atomic_value& value : stored) out.push_back(value);
@@ -80,6 +88,16 @@ sequence typed_value(const node& source) {
   sequence value;
   append_typed_value(source, value);
   return value;
+}
+
+void append_atomic_content(const sequence& items, sequence& out) {
+  for (const item& next : items) {
+    if (next.is_node()) {
+      append_typed_value(next.get_node(), out);
+    } else {
+      out.push_back(next);
+    }
+  }
 }
 
 void change_typed_value(const node& target, std::span<const atomic_value> values) {

@@ -15,12 +15,16 @@ std::string_view string_value(place where, std::string& buffer);
 // The string value as a value of a textual type.
 atomic_value nodeStringValue(place where, atomic_type type = AtomicString);
 atomic_value nodeStringValue(const node& source, atomic_type type = AtomicString);
+// The string value of a node or the canonical text of an atomic value, as an xs:string.
+atomic_value string_of_item(const item& source);
 
 // The stored typed value, or else the string value as one untyped item. An element without children
 // has none, nor has a document, a namespace node, a processing instruction or a comment.
 void append_typed_value(place where, sequence& out);
 void append_typed_value(const node& source, sequence& out);
 sequence typed_value(const node& source);
+// Appends the typed value of each node, and each atomic value as it is.
+void append_atomic_content(const sequence& items, sequence& out);
 
 // Replaces the stored typed value of an element or an attribute.
 void change_typed_value(const node& target, std::span<const atomic_value> values);

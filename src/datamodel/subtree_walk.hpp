@@ -40,6 +40,12 @@ class subtree_walk {
     return true;
   }
 
+  // Leaves the container that the walk has just entered, without a step for that.
+  void skip_content() {
+    next_ = end_;
+    advance();
+  }
+
   place current() const { return {owner_, current_}; }
   bool is_leaving() const { return is_leaving_; }
   moment when() const { return when_; }

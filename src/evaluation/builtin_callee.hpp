@@ -18,7 +18,6 @@ class builtin_callee {
                  std::size_t arity);
 
   const call_context& context() const { return context_; }
-  bool is_generic() const { return implementations_.size() > 1; }
 
   // Appends the result of the variant that fits the arguments, which it may change.
   void apply(const finfo& location, std::span<sequence> arguments, sequence& out) const;

@@ -7,13 +7,10 @@
 #include "foundations/syntax/substitution.hpp"
 #include "foundations/syntax/traversal.hpp"
 #include "normalization/optimizer/document_order.hpp"
+#include "normalization/optimizer/facts.hpp"
 
 namespace korvu {
 namespace {
-
-bool is_output_function(const rqname& name) {
-  return name.is(namespaces::kvu_uri, "print-string") || name.is(namespaces::kvu_uri, "print-item");
-}
 
 std::uint8_t dependence_on(const uqname* variable) {
   if (!variable) return 0;
@@ -80,7 +77,7 @@ void survey::note_call(const CCall& call, const CDefinedFunction* caller) {
     const auto [facts, is_new] = functions_.try_emplace(callee);
     if (is_new) reached_.push_back(callee);
     if (caller) facts->second.callers.push_back(caller);
-  } else if (caller && is_output_function(call.name)) {
+  } else if (caller && optim::prints(call.name)) {
     functions_.at(caller).prints = true;
   }
 }
@@ -125,7 +122,7 @@ std::uint8_t survey::own_dependences(const cexpr& node) const {
   const auto* call = node.as<CCall>();
   if (!call) return dependence_on(variable_read_by(node));
   const CDefinedFunction* callee = definition_of(*call);
-  if (!callee) return is_output_function(call->name) ? dependence::prints : 0;
+  if (!callee) return optim::prints(call->name) ? dependence::prints : 0;
   const function_facts& facts = functions_.at(callee);
   std::uint8_t all = facts.prints ? dependence::prints : 0;
   for (const uqname& name : facts.hidden) all |= dependence_on(&name);

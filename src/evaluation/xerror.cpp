@@ -2,7 +2,6 @@
 
 #include "datamodel/node_values.hpp"
 #include "foundations/error.hpp"
-#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::xerror {
 
@@ -14,11 +13,8 @@ void downgrade_error(const std::optional<sequence>& payload) {
   if (!payload || payload->empty()) throw error::query(error::Xf_Error);
   if (payload->size() > 1)
     throw error::query(error::Internal_Error, "xf:error function: argument not an item");
-  const item& only = payload->front();
-  throw error::query(
-      error::Xf_Error,
-      datatypes::serialize_atomic_value(only.is_node() ? datamodel::nodeStringValue(only.get_node())
-                                                       : only.get_atomic()));
+  throw error::query(error::Xf_Error,
+                     std::string(datamodel::string_of_item(payload->front()).text()));
 }
 
 }  // namespace korvu::xerror

@@ -6,7 +6,6 @@
 #include "evaluation/builtins/family.hpp"
 #include "foundations/conf.hpp"
 #include "foundations/error.hpp"
-#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::bltin {
 namespace {
@@ -28,20 +27,7 @@ atomic_value string(const sequence& argument) {
   if (argument.empty()) return {};
   if (argument.size() > 1)
     throw error::query(error::Internal_Error, "fn:string function: argument not an item");
-  if (argument.front().is_node()) return datamodel::nodeStringValue(argument.front().get_node());
-  const atomic_value& value = argument.front().get_atomic();
-  if (datatypes::is_textual(value.type())) return value.share_text(AtomicString, value.text());
-  return atomic_value::build<AtomicString>(datatypes::serialize_atomic_value(value));
-}
-
-void data(const sequence& items, sequence& result) {
-  for (const item& member : items) {
-    if (member.is_node()) {
-      datamodel::append_typed_value(member.get_node(), result);
-    } else {
-      result.push_back(member);
-    }
-  }
+  return datamodel::string_of_item(argument.front());
 }
 
 std::optional<any_uri> base_uri_of(const sequence& argument) {
@@ -63,7 +49,7 @@ constexpr std::array table = {
     define<string>(fn_uri, "string"),
     define<any_uri::get_base_uri>(fn_uri, "base-uri"),
     define<base_uri_of>(fn_uri, "base-uri"),
-    define<data>(fn_uri, "data"),
+    define<datamodel::append_atomic_content>(fn_uri, "data"),
     entry{.uri = fn_uri, .local = "unique-ID", .arity = 1, .function = unique_id},
 };
 

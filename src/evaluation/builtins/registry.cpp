@@ -88,11 +88,4 @@ rqname overload::variant_name(atomic_type type) const {
 
 std::span<const overload> overload_table() { return overloads; }
 
-const overload* find_overload(const rqname& name, std::size_t arity) {
-  for (const overload& generic : overloads) {
-    if (generic.arity == arity && name.is(generic.uri, generic.local)) return &generic;
-  }
-  return nullptr;
-}
-
 }  // namespace korvu::bltin

@@ -46,8 +46,6 @@ struct overload {
 };
 
 std::span<const overload> overload_table();
-// Null for a function that is not generic.
-const overload* find_overload(const rqname& name, std::size_t arity);
 
 }  // namespace bltin
 }  // namespace korvu

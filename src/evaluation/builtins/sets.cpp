@@ -3,13 +3,13 @@
 // Each operator exists twice, for nodes by identity and for any items by deep equality. All of them
 // hash, and keep items in the order of their first appearance.
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
+#include "datamodel/deep_hash.hpp"
 #include "datamodel/document_order.hpp"
 #include "datamodel/equality.hpp"
 #include "evaluation/builtins/family.hpp"
-#include "foundations/hashing.hpp"
-#include "foundations/values/comparisons.hpp"
 
 namespace korvu::bltin {
 namespace {
@@ -24,43 +24,21 @@ class node_set {
   std::unordered_set<nodeid> ids_;
 };
 
-// Deeply equal nodes have the same living entries in the same order.
-std::size_t hash_of_subtree(place root) {
-  const tree& owner = root.owner;
-  const node_index end = owner.after(root.index);
-  std::size_t hash = 0;
-  for (node_index index = root.index; index < end; index = owner.next_alive(index + 1, end)) {
-    const tree_entry& entry = owner[index];
-    hash = hash_of(hash, entry.kind);
-    if (entry.kind == ElementNode || entry.kind == AttributeNode) hash = hash_of(hash, entry.name);
-    if (!entry.is_container()) hash = hash_of(hash, owner.text(index));
-  }
-  return hash;
-}
-
 // Borrows its members.
 class value_set {
  public:
-  // A NaN equals nothing, so it is always new, and storing it would only clog its bucket.
-  bool insert(const item& member) { return is_nan(member) || members_.insert(&member).second; }
-  bool contains(const item& member) const { return members_.contains(&member); }
+  // A NaN is always new, and storing it would only clog its bucket.
+  bool insert(const item& member) {
+    return datamodel::is_nan(member) || members_.insert(member).second;
+  }
+  bool contains(const item& member) const { return members_.contains(member); }
 
  private:
-  struct deep_hash {
-    std::size_t operator()(const item* member) const {
-      return member->is_node() ? hash_of_subtree(member->locate()) : hash_of(member->get_atomic());
-    }
-  };
   struct deep_equal {
-    bool operator()(const item* a, const item* b) const { return datamodel::item_eq(*a, *b); }
+    bool operator()(const item& a, const item& b) const { return datamodel::item_eq(a, b); }
   };
 
-  static bool is_nan(const item& member) {
-    return (member.is(AtomicDouble) || member.is(AtomicFloat)) &&
-           !datamodel::item_eq(member, member);
-  }
-
-  std::unordered_set<const item*, deep_hash, deep_equal> members_;
+  std::unordered_set<std::reference_wrapper<const item>, datamodel::deep_hash, deep_equal> members_;
 };
 
 template <typename Set>

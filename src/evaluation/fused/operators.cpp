@@ -2,6 +2,7 @@
 // others go to the built-in.
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <unordered_set>
 
 #include "evaluation/builtins/arithmetic.hpp"
@@ -48,23 +49,42 @@ bool is_plain_text(const item& value) { return value.is(AtomicUntyped) || value.
 
 std::string_view text_of(const item& value) { return value.get_atomic().text(); }
 
-// Whether the two sides have a key in common; nothing unless every item has a key.
-template <typename Key>
-std::optional<bool> intersect(const sequence& left, const sequence& right,
-                              bool (*has_key)(const item&), Key (*key_of)(const item&)) {
-  if (!std::all_of(left.begin(), left.end(), has_key) ||
-      !std::all_of(right.begin(), right.end(), has_key)) {
-    return std::nullopt;
+bool is_untyped(const item& value) { return value.is(AtomicUntyped); }
+
+std::optional<std::string_view> text_key(const item& value) {
+  return is_plain_text(value) ? std::optional(text_of(value)) : std::nullopt;
+}
+
+// The double that equals a number exactly, or that an untyped value becomes beside a number.
+std::optional<double> number_key(const nsenv& namespaces, const item& value) {
+  constexpr std::int64_t exact_limit = std::int64_t{1} << std::numeric_limits<double>::digits;
+  if (const auto whole = small_whole_number(value)) {
+    if (*whole < -exact_limit || *whole > exact_limit) return std::nullopt;
+    return static_cast<double>(*whole);
   }
+  if (!is_untyped(value) && !value.is(AtomicDouble) && !value.is(AtomicFloat)) return std::nullopt;
+  const auto number = cast::try_cast(namespaces, AtomicDouble, value.get_atomic());
+  return number ? std::optional(number->get<AtomicDouble>()) : std::nullopt;
+}
+
+// Whether the two sides have a key in common; nothing unless every item has a key.
+template <typename Key, typename KeyOf>
+std::optional<bool> intersect(const sequence& left, const sequence& right, KeyOf key_of) {
   const bool left_is_smaller = left.size() < right.size();
   std::unordered_set<Key> keys;
   for (const item& next : left_is_smaller ? left : right) {
+    const std::optional<Key> key = key_of(next);
+    if (!key) return std::nullopt;
     // A NaN equals nothing, and all NaNs would pile up in one bucket.
-    if (const Key key = key_of(next); std::is_eq(key <=> key_of(next))) keys.insert(key);
+    if (std::is_eq(key <=> key)) keys.insert(*key);
   }
-  const sequence& larger = left_is_smaller ? right : left;
-  return std::any_of(larger.begin(), larger.end(),
-                     [&](const item& next) { return keys.contains(key_of(next)); });
+  bool found = false;
+  for (const item& next : left_is_smaller ? right : left) {
+    const std::optional<Key> key = key_of(next);
+    if (!key) return std::nullopt;
+    found = found || keys.contains(*key);
+  }
+  return found;
 }
 
 class generic_operator {
@@ -95,8 +115,7 @@ class comparator : public generic_operator {
 
   bool of_some_pair(const sequence& left, const sequence& right) const {
     if (which_ == arithmetic::comparison::equal && std::min(left.size(), right.size()) > 8) {
-      if (const auto answer = intersect(left, right, is_plain_text, text_of)) return *answer;
-      if (const auto answer = intersect(left, right, is_double_or_int, double_of)) return *answer;
+      if (const std::optional<bool> answer = share_a_value(left, right)) return *answer;
     }
     for (const item& first : left) {
       for (const item& second : right) {
@@ -107,6 +126,18 @@ class comparator : public generic_operator {
   }
 
  private:
+  // Nothing where a hash cannot tell, and where some pair would be an error.
+  std::optional<bool> share_a_value(const sequence& left, const sequence& right) const {
+    if (const auto answer = intersect<std::string_view>(left, right, text_key)) return answer;
+    // Two untyped values compare as texts, even among numbers.
+    if (std::any_of(left.begin(), left.end(), is_untyped) &&
+        std::any_of(right.begin(), right.end(), is_untyped)) {
+      return std::nullopt;
+    }
+    return intersect<double>(left, right,
+                             [&](const item& value) { return number_key(namespaces(), value); });
+  }
+
   // An untyped item takes its type from the other one.
   bool of_any_items(const item& left, const item& right) const {
     if (is_plain_text(left) && is_plain_text(right)) return of_texts(left, right);

@@ -16,6 +16,9 @@
 namespace korvu::fused {
 namespace {
 
+// Bounds the search at each predicate of a long chain.
+constexpr std::size_t most_predicates = 16;
+
 const cexpr_ptr* sorted_operand(const cexpr_ptr& expression) {
   return operand_of(expression, namespaces::kvu_uri, "distinct-docorder");
 }
@@ -39,6 +42,7 @@ std::optional<step_shape> as_step(survey& facts, cexpr_ptr expression) {
   step_shape shape{nullptr, strip_sorting(expression)};
   const bool is_sorted_in_the_end = shape.is_sorted;
   while (std::optional<filter_shape> filter = as_filter(facts, expression)) {
+    if (shape.filters.size() == most_predicates) return std::nullopt;
     // What is printed must be printed once for each loop, in its turn.
     if (facts.depends(filter->test, dependence::prints)) return std::nullopt;
     expression = filter->input;

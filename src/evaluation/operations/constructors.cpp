@@ -55,11 +55,11 @@ operand computed_constructor(linker& state, const Computed& source,
   });
 }
 
-node make_document(const sequence& content) {
+node make_document(const sequence& content, const finfo& location) {
   const auto is_attribute = [](const item& part) { return part.is(AttributeNode); };
   if (std::all_of(content.begin(), content.end(), std::mem_fn(&item::is_node)) &&
       std::any_of(content.begin(), content.end(), is_attribute)) {
-    throw error::query(error::Type_Error, bogus_finfo, "Document node cannot contain attributes");
+    throw error::query(error::Type_Error, location, "Document node cannot contain attributes");
   }
   return datamodel::docNode(any_uri::get_base_uri(), content);
 }
@@ -73,8 +73,10 @@ node make_text(const sequence& content) {
 
 }  // namespace
 
-operand link(linker& state, const cexpr_ptr&, const CDocument& document) {
-  return constructor(state, document.content, make_document);
+operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
+  return constructor(state, document.content, [location = node->loc](const sequence& content) {
+    return make_document(content, location);
+  });
 }
 
 operand link(linker& state, const cexpr_ptr&, const CElement& element) {

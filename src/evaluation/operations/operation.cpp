@@ -17,13 +17,7 @@ bool cast_to_bool(const sequence& value) {
 // Apart from atomize, whose frame may stay on the stack throughout a deep recursion.
 [[gnu::noinline]] void replace_by_typed_values(const sequence& items, sequence& scratch) {
   sequence values;
-  for (const item& next : items) {
-    if (next.is_node()) {
-      datamodel::append_typed_value(next.get_node(), values);
-    } else {
-      values.push_back(next);
-    }
-  }
+  datamodel::append_atomic_content(items, values);
   scratch = std::move(values);
 }
 

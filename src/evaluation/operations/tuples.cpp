@@ -1,7 +1,6 @@
 // The operations of an ordered FLWR expression. Tuples are items, so a tuple stream passes through
 // for, let and if like any other sequence.
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 #include "datamodel/equality.hpp"
@@ -11,18 +10,15 @@
 namespace korvu::plain {
 namespace {
 
-bool is_nan(const item& key) {
-  return (key.is(AtomicDouble) && std::isnan(key.get_atomic().get<AtomicDouble>())) ||
-         (key.is(AtomicFloat) && std::isnan(key.get_atomic().get<AtomicFloat>()));
-}
-
-// Requires keys of one type. QNames have no order, and count as ties.
+// Requires keys of one type. A NaN precedes every other number. QNames have no order, and count as
+// ties.
 bool key_precedes(const sequence& a, const sequence& b, emptysortkind empty_order) {
   if (a.empty() || b.empty()) {
     return a.empty() != b.empty() && a.empty() == (empty_order == emptysortkind::empty_least);
   }
-  if (is_nan(a[0])) return !is_nan(b[0]);
-  return datamodel::item_order(a[0], b[0]) < 0;
+  const std::partial_ordering order = datamodel::item_order(a[0], b[0]);
+  if (order != std::partial_ordering::unordered) return order < 0;
+  return datamodel::is_nan(a[0]) && !datamodel::is_nan(b[0]);
 }
 
 // Any sort must compare some two keys that do not go together, so it may as well fail first.

@@ -3,7 +3,6 @@
 #include "datamodel/node_values.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
-#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::plain {
 namespace {
@@ -49,10 +48,7 @@ atomic_value key_value_of(const sequence& value) {
   if (value.size() > 1) {
     throw error::query(error::Internal_Error, "key definition: key value not an item");
   }
-  if (value[0].is_node()) return datamodel::nodeStringValue(value[0].get_node());
-  const atomic_value& atomic = value[0].get_atomic();
-  if (datatypes::is_textual(atomic.type())) return atomic;
-  return atomic_value::build<AtomicString>(datatypes::serialize_atomic_value(atomic));
+  return datamodel::string_of_item(value[0]);
 }
 
 operand link_variable(linker& state, const uqname& name) {

@@ -19,10 +19,6 @@ bool is_among(const rqname& name, std::string_view uri,
   return std::any_of(locals.begin(), locals.end(), [&](auto local) { return name.is(uri, local); });
 }
 
-bool prints(const rqname& function) {
-  return is_among(function, kvu_uri, {"print-string", "print-item"});
-}
-
 bool loads_document(const rqname& function) {
   return function.is(fn_uri, "document") ||
          is_among(function, kvu_uri, {"document-sax", "document-validate"});
@@ -126,6 +122,10 @@ bool has_name_reading_test(const cexpr& node) {
 }
 
 }  // namespace
+
+bool prints(const rqname& function) {
+  return is_among(function, kvu_uri, {"print-string", "print-item"});
+}
 
 facts as_variable(const facts& value) {
   const novelty nodes = value.nodes == novelty::settled ? novelty::settled : novelty::shared;

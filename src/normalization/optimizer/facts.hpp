@@ -43,6 +43,9 @@ facts as_loop_variable(const facts& input);
 // Of a variable about which nothing is known.
 inline constexpr facts unknown_variable{.nodes = novelty::shared, .may_repeat = true};
 
+// Whether the function is a built-in that writes to the standard output.
+bool prints(const rqname& function);
+
 facts facts_of_step(const CStep& step, const facts& context_item);
 
 // Of the test that a typeswitch or a declared type makes on the node's first child. A test for

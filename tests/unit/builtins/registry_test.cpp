@@ -37,7 +37,6 @@ std::string call(const rqname& name, const std::vector<sequence>& arguments) {
 
 TEST(Registry, EveryVariantOfAGenericFunctionIsRegistered) {
   for (const overload& generic : overload_table()) {
-    EXPECT_EQ(find_overload(generic.name(), generic.arity), &generic);
     for (const atomic_type type : generic.variant_types)
       EXPECT_TRUE(find_bltin_fctn(generic.variant_name(type), generic.arity)) << generic.local;
   }

@@ -228,6 +228,10 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
            "((1 to 20) = (20 to 40), (1 to 20) = (21 to 40), (1 to 20) = (30 to 40, 2e0))",
            "($d//@k = $d//text(), $d//@k = (for $k in $d//@k return concat($k, \"!\")))",
            "$d//@k = (11 to 30)",
+           "$d//@k = (0 to 30)",
+           "(1 to 9, xs:untyped('1e1')) = (xs:integer(10), xs:float(11), 12 to 20)",
+           "(1 to 9, xs:untyped('1e1')) = (xs:untyped('10'), 11 to 20)",
+           "(1 to 9, xs:integer('9007199254740993')) = (xs:integer('9007199254740992'), 11 to 20)",
            "for $x at $i in (3, 1, 2) return ((4, 5, 6)[$i], (4, 5, 6)[$x], "
            "$d/r/a/ancestor::*[$i])",
            "() = error(1)",
