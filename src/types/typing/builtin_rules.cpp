@@ -21,8 +21,8 @@ model_ptr without_items(const schema& types, const model_ptr& argument) {
 }
 
 model_ptr data_types_fun(const schema& types, const finfo& location, const model_ptr& given) {
-  const model_ptr unit = types.dereference_elem_attr(types.dereference_model(given));
-  const model_ptr untyped = fmkmodel(AtomicModel{AtomicUntyped}, location);
+  model_ptr unit = types.dereference_elem_attr(types.dereference_model(given));
+  model_ptr untyped = fmkmodel(AtomicModel{AtomicUntyped}, location);
   if (const auto* attribute = unit->as<LocalAttribute>()) return attribute->content;
   if (const auto* element = unit->as<LocalElement>()) {
     const model_ptr content = schemautil::extract_content_model(types, element->content);

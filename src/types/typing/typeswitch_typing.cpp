@@ -38,7 +38,7 @@ static_type infer_generated_case(const typing_env& env, const cexpr_ptr& body) {
 
 class case_walk {
  public:
-  case_walk(const typing_env& env, const cexpr& node, static_type operand)
+  case_walk(const typing_env& env, const cexpr& node, const static_type& operand)
       : env_(env),
         types_(env.schemaenv()),
         is_written_(is_written_in_query(node)),
@@ -109,7 +109,7 @@ static_type typeswitch_type(const typing_env& env, const cexpr& node) {
   static_type operand = infer(env, typeswitch.operand);
   if (schemautil::none_type(env.schemaenv(), operand.type)) return operand;
 
-  case_walk walk(env, node, std::move(operand));
+  case_walk walk(env, node, operand);
   for (const auto& clause : typeswitch.cases) {
     if (!clause.test.type) {
       walk.add_default(clause);

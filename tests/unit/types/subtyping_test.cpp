@@ -118,7 +118,8 @@ TEST(Subtyping, ExhaustionIsNotAnAnswer) {
   std::string doubling = "define type t0 { text }";
   for (int level = 1; level <= 60; ++level) {
     const std::string below = "type t" + std::to_string(level - 1);
-    doubling += "define type t" + std::to_string(level) + " { " + below + ", " + below + " }";
+    doubling += "define type t" + std::to_string(level) + " { " + below;
+    doubling += ", " + below + " }";
   }
   const declared_types declared(doubling);
   const model_ptr text = declared.type("text");
