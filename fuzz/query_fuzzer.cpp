@@ -1,6 +1,10 @@
 // The input is a query file. It goes through every phase and every printer, without and with static
 // typing and projection. It runs in a folder of its own, which holds the document d.xml.
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "evaluation/xerror.hpp"
 #include "foundations/conf.hpp"
@@ -68,9 +72,6 @@ void require_round_trip(const expr_ptr& expression) {
 }  // namespace
 
 void try_input(std::string_view input) {
-  // Opening a device could block, or read without end.
-  if (input.find("/dev") != std::string_view::npos || input.find("/proc") != std::string_view::npos)
-    return;
   const auto query = unless_refused([&] { return parseutil::parseStringFXQuery(input); });
   if (!query) return;
   for (const statement& each : query->statements) {
@@ -81,3 +82,12 @@ void try_input(std::string_view input) {
 }
 
 }  // namespace korvu::fuzzing
+
+// The linker sends Korvu's calls of open here, so that a query reads nothing outside its folder.
+extern "C" int __wrap_open(const char* name, int flags, mode_t mode) {  // NOLINT
+  if ((flags & O_ACCMODE) == O_RDONLY && std::strchr(name, '/')) {
+    errno = EACCES;
+    return -1;
+  }
+  return openat(AT_FDCWD, name, flags, mode);
+}

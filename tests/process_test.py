@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""What case files cannot set up, such as limits and broken outputs: process_test.py BINARY"""
+"""What case files cannot set up, such as limits and huge inputs: process_test.py BINARY"""
 
 import os
 import pathlib
@@ -11,18 +11,63 @@ import unittest
 
 BINARY = pathlib.Path(sys.argv.pop(1)).resolve()
 PROJECT = pathlib.Path(__file__).resolve().parent.parent
+# Ample for linear work under the sanitizers, and too short for quadratic work on these inputs.
+SECONDS = 240
+
+SWITCHES = [
+    "",
+    "-optim off",
+    "-static on -print-type on",
+    "-print-expr on -print-normalized-expr on -print-optimized-expr on",
+    "-optimized-projection on -print-projection on",
+]
+
+# What is repeated before, what stands in the middle, and what is repeated after.
+NESTINGS = [
+    ("(", "1", ")"),
+    ("(1, ", "1", ")"),
+    ("<a>", "", "</a>"),
+    ("element a {", "1", "}"),
+    ("a[", "1", "]"),
+    ("count(", "1", ")"),
+    ("- ", "1", ""),
+    ("let $x := 1 return ", "$x", ""),
+    ("for $x in 1 return ", "$x", ""),
+    ("if (false()) then 1 else ", "2", ""),
+    ("", "1", " + 1"),
+    ("", "<a/>", "/a"),
+    ("", "<a/>", "[1]"),
+]
+
+
+def numbered(pattern, numbers):
+    return "".join(pattern.format(n) for n in numbers)
+
+
+def huge_documents(size):
+    """The name, the text, and the numbers of elements and of attributes of each."""
+    each = range(size)
+    return [
+        ("deep", "<a>" * size + "</a>" * size, size, 0),
+        ("attributes", "<a" + numbered(' a{}="v"', each) + "/>", 1, size),
+        ("names", "<a>" + numbered("<n{}/>", each) + "</a>", size + 1, 0),
+        ("namespaces", numbered('<p{0}:a xmlns:p{0}="u{0}">', each) +
+         numbered("</p{}:a>", reversed(each)), size, 0),
+    ]
 
 
 class ProcessTest(unittest.TestCase):
-    def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None):
+    def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None, switches="", files={}):
         """Gives the status, the output and the errors of one run over a file for each query."""
         with tempfile.TemporaryDirectory() as folder:
-            files = [pathlib.Path(folder, f"{n}.xq") for n in range(len(queries))]
-            for file, query in zip(files, queries):
-                file.write_text(query)
+            query_files = {f"{n}.xq": query for n, query in enumerate(queries)}
+            for name, text in (query_files | files).items():
+                pathlib.Path(folder, name).write_text(text)
+            pathlib.Path(folder, "examples").symlink_to(PROJECT / "examples")
             set_limit = limit and (lambda: resource.setrlimit(limit[0], (limit[1], limit[1])))
-            run = subprocess.run([BINARY, *files], stdout=stdout, stderr=subprocess.PIPE,
-                                 text=True, preexec_fn=set_limit, cwd=PROJECT)
+            run = subprocess.run([BINARY, *switches.split(), *query_files], stdout=stdout,
+                                 stderr=subprocess.PIPE, text=True, preexec_fn=set_limit,
+                                 cwd=folder, timeout=SECONDS)
         return run.returncode, run.stdout, run.stderr
 
     def test_the_example_joins_sorts_and_constructs(self):
@@ -57,14 +102,73 @@ class ProcessTest(unittest.TestCase):
                 self.run_queries("1 to 1000", stdout=file, limit=(resource.RLIMIT_FSIZE, 100)),
                 (1, None, "System_Error: standard output: File too large\n"))
 
+    def test_a_full_output_file_is_reported(self):
+        self.assertEqual(self.run_queries("1", switches="-output-xml /dev/full"),
+                         (1, "", "System_Error: /dev/full: No space left on device\n"))
+
     def test_deep_nesting_ends_its_file_only(self):
-        depth = 100_000
-        queries = ["(" * depth + "1" + ")" * depth, "1" + " + 1" * depth,
-                   "<a>" * depth + "</a>" * depth]
-        status, output, errors = self.run_queries(*queries, '"next"',
-                                                  limit=(resource.RLIMIT_STACK, 1 << 20))
-        self.assertEqual((status, output.splitlines()[-1]), (1, "next"))
-        self.assertEqual(set(errors.splitlines()), {"System_Error: Stack overflow"})
+        depth = 20_000
+        queries = [before * depth + middle + after * depth for before, middle, after in NESTINGS]
+        for switches in SWITCHES:
+            with self.subTest(switches):
+                status, output, errors = self.run_queries(
+                    *queries, '"next"', switches=switches, limit=(resource.RLIMIT_STACK, 1 << 20))
+                self.assertEqual((status, output.splitlines()[-1]), (1, "next"))
+                self.assertEqual(set(errors.splitlines()), {"System_Error: Stack overflow"})
+
+    def test_huge_documents_are_loaded_searched_copied_and_pruned(self):
+        tree, stream = 'document("d.xml")', 'kvu:document-sax("d.xml")'
+        counts = "count({0}//*), count({0}//@*), count({0}//*//*/ancestor::*/..) > 0;"
+        work = f"""count(<r>{{ {tree}/* }}</r>//*), deep-equal({tree}/*, <r>{{ {tree}/* }}</r>/*);
+                   delete {tree}/*//*; count({tree}//*)"""
+        for name, text, elements, attributes in huge_documents(100_000):
+            counted = f"{elements}, {attributes}, {str(elements > 1).lower()}\n"
+            for query, switches, expected in [
+                (counts.format(tree) + work, "", f"{counted}{elements}, true\n1\n"),
+                (counts.format(stream), "", counted),
+                (f"count({stream}//*//*)", "-projection on", f"{elements - 1}\n"),
+            ]:
+                with self.subTest(name, query=query):
+                    self.assertEqual(
+                        self.run_queries(query, switches=switches, files={"d.xml": text}),
+                        (0, expected, ""))
+
+    def test_huge_documents_are_written_in_both_layouts_and_read_back(self):
+        for name, text, elements, attributes in huge_documents(100_000):
+            for layout in ["", "-xquery-whitespace"]:
+                with self.subTest(name, layout=layout):
+                    _, written, _ = self.run_queries('document("d.xml")', switches=layout,
+                                                     files={"d.xml": text})
+                    self.assertEqual(
+                        self.run_queries('count(document("d.xml")//(* | @*))',
+                                         files={"d.xml": written}),
+                        (0, f"{elements + attributes}\n", ""))
+
+    def test_a_deep_document_is_validated(self):
+        query = 'define element a { element a? } count(kvu:document-validate("d.xml", "a")//a)'
+        self.assertEqual(
+            self.run_queries(query, files={"d.xml": "<a>" * 100_000 + "</a>" * 100_000}),
+            (0, "100000\n", ""))
+
+    def test_an_entity_bomb_is_not_expanded(self):
+        entities = "".join(f'<!ENTITY e{n + 1} "{f"&e{n};" * 10}">' for n in range(30))
+        bomb = f'<!DOCTYPE a [<!ENTITY e0 "x">{entities}]><a>&e30;</a>'
+        for load in ["document", "kvu:document-sax"]:
+            self.assertEqual(self.run_queries(f'{load}("d.xml")/a', files={"d.xml": bomb}),
+                             (0, "<a>&e30;</a>\n", ""))
+
+    def test_a_document_cut_at_any_byte_is_an_error(self):
+        whole = """<?xml version="1.0"?><!DOCTYPE a [<!ENTITY e "x">]><!--c-->
+            <a xmlns:p='u' p:k="&lt;"><?p v?>&#x41;<![CDATA[<]]><p:b/></a>"""
+        cuts = {f"{size}.xml": whole[:size] for size in range(len(whole))}
+        for load in ["document", "kvu:document-sax"]:
+            status, output, errors = self.run_queries(*(f'{load}("{cut}")' for cut in cuts),
+                                                      files=cuts)
+            self.assertEqual((status, output, errors.count("_Error: ")), (1, "", len(cuts)))
+
+    def test_typing_gives_up_on_constructors_nested_beyond_reason(self):
+        self.assertEqual(self.run_queries("<a>" * 10_000 + "</a>" * 10_000, switches="-static on"),
+                         (1, "", "System_Error: Type too large\n"))
 
     def test_exhausted_memory_ends_its_file_only(self):
         limit = (resource.RLIMIT_AS, 256 << 20)

@@ -10,6 +10,12 @@ int main(int count, char** words) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   korvu::enlarge_stack();
+  const int status = korvu::xmlquery::exec({words, words + count});
+#ifdef __SANITIZE_ADDRESS__
+  // Leaks are looked for only on a normal way out.
+  return status;
+#else
   // The system takes the memory back faster than the destructors of the loaded documents would.
-  std::_Exit(korvu::xmlquery::exec({words, words + count}));
+  std::_Exit(status);
+#endif
 }

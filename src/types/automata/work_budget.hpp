@@ -23,10 +23,25 @@ class work_budget {
     check_stack();
     if (steps > left_) throw error::system("Type too large");
     left_ -= steps;
+    spent_by_all_ += steps;
   }
 
+  // For a task made of many operations, each of which may stay within its own budget.
+  class task {
+   public:
+    void check() const {
+      if (spent_by_all_ - start_ > 4 * allowance) throw error::system("Type too large");
+    }
+
+   private:
+    std::size_t start_ = spent_by_all_;
+  };
+
  private:
-  std::size_t left_ = 32'000'000;
+  static constexpr std::size_t allowance = 32'000'000;
+  static inline std::size_t spent_by_all_ = 0;
+
+  std::size_t left_ = allowance;
 };
 
 }  // namespace korvu

@@ -1,3 +1,4 @@
+#include "types/automata/work_budget.hpp"
 #include "types/typing/typing.hpp"
 
 #include <unordered_set>
@@ -373,7 +374,10 @@ static_type infer(const typing_env& env, const cexpr_ptr& expression) {
   expression->annotation = typeutil::empty_choice_type();
   expression->annotation_is_certain = false;
 
+  // Each level of a nested expression goes over the types of all the levels below it again.
+  const work_budget::task work;
   static_type result = simplified_type(env, expression);
+  work.check();
   expression->annotation = result.type;
   expression->annotation_is_certain = result.is_certain;
   return result;
