@@ -1,8 +1,8 @@
 // From query text to core trees and back to one line of text.
 #pragma once
 
+#include <algorithm>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -40,8 +40,11 @@ inline std::string one_line(formatter::printer print) {
   out.open(box_kind::h);
   print(out);
   out.flush();
-  static const std::regex blanks("\\s+");
-  return std::regex_replace(channel->take_text(), blanks, " ");
+  std::string text = channel->take_text();
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  const auto both_blank = [](char a, char b) { return a == ' ' && b == ' '; };
+  text.erase(std::unique(text.begin(), text.end(), both_blank), text.end());
+  return text;
 }
 
 inline std::string one_line(const cexpr_ptr& expression) {
@@ -52,13 +55,14 @@ inline std::string one_line(const cexpr_ptr& expression) {
 template <typename Produce>
 std::string counting_from_one(Produce produce) {
   const int drawn = std::stoi(maputil::gen_new_var().local.substr(1));
-  std::string rest = produce();
-  std::string text;
-  static const std::regex fresh("kvu:v([0-9]+)");
-  for (std::smatch found; std::regex_search(rest, found, fresh); rest = found.suffix()) {
-    text += found.prefix().str() + std::to_string(std::stoi(found[1]) - drawn);
+  constexpr std::string_view fresh = "kvu:v";
+  std::string text = produce();
+  for (std::size_t at; (at = text.find(fresh)) != std::string::npos;) {
+    std::size_t digits = 0;
+    const int number = std::stoi(text.substr(at + fresh.size()), &digits);
+    text.replace(at, fresh.size() + digits, std::to_string(number - drawn));
   }
-  return text + rest;
+  return text;
 }
 
 }  // namespace korvu::test

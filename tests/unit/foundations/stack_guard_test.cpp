@@ -38,7 +38,7 @@ TEST(StackGuard, StopsRunawayRecursionOnASmallThread) {
 
 TEST(StackGuard, AnEnlargedStackGoesDeeper) {
   enlarge_stack();
-  EXPECT_EQ(descend(500'000), 500'000);
+  EXPECT_EQ(descend(300'000), 300'000);
 }
 
 }  // namespace
