@@ -178,6 +178,11 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(self.run_queries(doubling, '"next"', limit=limit),
                          (1, "next\n", "System_Error: Out of memory\n"))
 
+        # Recursion that starts when the heap has left it little room.
+        for items in range(7_000_000, 11_000_000, 500_000):
+            crowded = f"define function f($s) {{ f($s) + 1 }} f(1 to {items})"
+            self.assertEqual(self.run_queries(crowded, '"next"', limit=limit)[:2], (1, "next\n"))
+
 
 if __name__ == "__main__":
     unittest.main()

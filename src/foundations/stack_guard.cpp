@@ -2,11 +2,15 @@
 // end; every later check is one comparison.
 #include "foundations/stack_guard.hpp"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/auxv.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <limits>
 
@@ -23,6 +27,7 @@ constexpr std::size_t largest_main_stack = 60 * kibibyte * kibibyte;
 // Linux keeps 128 MiB free for the main stack, whatever its limit was when the program started.
 constexpr std::size_t largest_main_stack = 120 * kibibyte * kibibyte;
 #endif
+constexpr std::size_t smallest_main_stack = 128 * kibibyte;
 // For callees that do not check, such as GMP and the unwinder.
 constexpr std::size_t largest_margin = 512 * kibibyte;
 constexpr std::uintptr_t not_looked_up = std::numeric_limits<std::uintptr_t>::max();
@@ -59,6 +64,20 @@ stack_bounds thread_stack() {
   return {reinterpret_cast<std::uintptr_t>(low), size};
 }
 
+void limit_stack(rlim_t size) {
+  rlimit limit = limit_of(RLIMIT_STACK);
+  limit.rlim_cur = std::min(size, limit.rlim_max);
+  ::setrlimit(RLIMIT_STACK, &limit);
+  detail::stack_floor = not_looked_up;
+}
+
+// Reading near the low end extends the mapping without filling it. A system call does the reading,
+// since it fails where an instruction would raise a signal.
+bool claim_main_stack() {
+  const std::uintptr_t end = main_stack().low + 2 * ::getauxval(AT_PAGESZ);
+  return ::syscall(SYS_faccessat, AT_FDCWD, end, F_OK) == 0 || errno != EFAULT;
+}
+
 }  // namespace
 
 constinit thread_local std::uintptr_t detail::stack_floor = not_looked_up;
@@ -75,14 +94,18 @@ void detail::check_stack_slowly() {
 }
 
 void enlarge_stack() {
-  rlimit limit = limit_of(RLIMIT_STACK);
-  // A stack that meets the limit on address space ends the process by a signal.
-  const rlim_t wanted =
-      std::min<rlim_t>({largest_main_stack, limit.rlim_max, limit_of(RLIMIT_AS).rlim_cur / 4});
-  if (limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = wanted;
-  ::setrlimit(RLIMIT_STACK, &limit);
-  detail::stack_floor = not_looked_up;
+  const rlim_t address_space = limit_of(RLIMIT_AS).rlim_cur;
+  if (address_space == RLIM_INFINITY) {
+    if (limit_of(RLIMIT_STACK).rlim_cur < largest_main_stack) limit_stack(largest_main_stack);
+    return;
+  }
+  // A stack that cannot grow because the heap has used up the address space ends the process by a
+  // signal, so it takes its share beforehand.
+  for (rlim_t size = std::min<rlim_t>(largest_main_stack, address_space / 8);
+       size >= smallest_main_stack; size /= 2) {
+    limit_stack(size);
+    if (claim_main_stack()) return;
+  }
 }
 
 }  // namespace korvu
