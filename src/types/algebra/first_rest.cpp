@@ -73,7 +73,9 @@ class decomposition {
     walk_.spend();
     return match(
         type->desc, [](const EmptyModel&) { return true; }, [](const NoneModel&) { return false; },
-        [this](const TypeRefModel& reference) { return add_group(dereferenceable(reference.name)); },
+        [this](const TypeRefModel& reference) {
+          return add_group(dereferenceable(reference.name));
+        },
         [&](const Occurrence& bound) { return add_occurrence(type, bound); },
         [this](const SequenceModel& pair) { return add_sequence(pair); },
         [this](const ChoiceModel& pair) {

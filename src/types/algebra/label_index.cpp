@@ -28,7 +28,8 @@ label_index::label_index(std::vector<std::optional<unit_symbol>> labels)
   });
 }
 
-bool label_index::any_covering(std::optional<unit_symbol> label, function_ref<bool(std::size_t)> accept) const {
+bool label_index::any_covering(std::optional<unit_symbol> label,
+                               function_ref<bool(std::size_t)> accept) const {
   if (!label) {
     return std::any_of(patterns_.begin(), patterns_.end(), accept) ||
            std::any_of(exact_.begin(), exact_.end(), accept);

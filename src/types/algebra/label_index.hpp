@@ -12,7 +12,8 @@ namespace korvu {
 
 class label_index {
  public:
-  // An absent label stands for a type that has no single one: it may cover, or be covered by, anything.
+  // An absent label stands for a type that has no single one: it may cover, or be covered by,
+  // anything.
   explicit label_index(std::vector<std::optional<unit_symbol>> labels);
 
   // Offers the places of the labels that cover `label` until `accept` takes one. Among equal

@@ -29,14 +29,10 @@ regexp_ptr repeatable(const regexp_ptr& expression) {
       if (expression->nullable) return regexp::choice(repeatable(left), repeatable(right));
       return regexp::concat(right->nullable ? repeatable(left) : left,
                             left->nullable ? repeatable(right) : right);
-    case Choice:
-      return regexp::choice(repeatable(left), repeatable(right));
-    case Plus:
-      return left->nullable ? repeatable(left) : regexp::plus(repeatable(left));
-    case Star:
-      return repeatable(left);
-    default:
-      return expression;
+    case Choice: return regexp::choice(repeatable(left), repeatable(right));
+    case Plus: return left->nullable ? repeatable(left) : regexp::plus(repeatable(left));
+    case Star: return repeatable(left);
+    default: return expression;
   }
 }
 

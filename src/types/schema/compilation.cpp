@@ -84,8 +84,9 @@ void compile_declaration(const schema& source, compiled_schema& target,
   compiled_schema& into = *source.find(name.resolved()) == type ? target : discarded.emplace();
   unit_namer namer(source, into, base_name(name.resolved()));
   constexpr bool is_group = std::is_same_v<Declaration, DefineType>;
-  into.insert_tnt({Declaration{name, is_group ? namer.convert_definition(type) : namer.convert(type)},
-                   bogus_finfo});
+  into.insert_tnt(
+      {Declaration{name, is_group ? namer.convert_definition(type) : namer.convert(type)},
+       bogus_finfo});
 }
 
 template <typename Declaration>

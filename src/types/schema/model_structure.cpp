@@ -12,11 +12,17 @@ namespace korvu {
 namespace {
 
 template <typename Kind>
-concept has_content = requires(Kind kind) { kind.content; };
+concept has_content = requires(Kind kind) {
+  kind.content;
+};
 template <typename Kind>
-concept has_operands = requires(Kind kind) { kind.right; };
+concept has_operands = requires(Kind kind) {
+  kind.right;
+};
 template <typename Kind>
-concept has_name = requires(Kind kind) { kind.name; };
+concept has_name = requires(Kind kind) {
+  kind.name;
+};
 
 // What tells two models of one kind apart, other than their parts.
 using details = std::pair<std::int64_t, std::int64_t>;
@@ -55,7 +61,9 @@ group_symbol resolved(const nsenv& env, group_symbol name) {
 model_parts parts_of(const model_ptr& type) {
   return match(
       type->desc, [](const has_content auto& node) { return model_parts{&node.content}; },
-      [](const has_operands auto& pair) { return model_parts{&pair.left, &pair.right}; },
+      [](const has_operands auto& pair) {
+        return model_parts{&pair.left, &pair.right};
+      },
       [](const Occurrence& bound) { return model_parts{&bound.body}; },
       [](const auto&) { return model_parts(); });
 }
@@ -71,7 +79,9 @@ model_ptr with_parts(const model_ptr& type, model_ptr first, model_ptr second) {
   model_desc changed = type->desc;
   match(
       changed, [&](has_content auto& node) { node.content = std::move(first); },
-      [&](has_operands auto& pair) { pair = {std::move(first), std::move(second)}; },
+      [&](has_operands auto& pair) {
+        pair = {std::move(first), std::move(second)};
+      },
       [&](Occurrence& bound) { bound.body = std::move(first); }, [](auto&) {});
   return fmkmodel(std::move(changed), type->loc);
 }

@@ -1,5 +1,5 @@
-#include "types/automata/work_budget.hpp"
 #include "types/typing/typing.hpp"
+#include "types/automata/work_budget.hpp"
 
 #include <unordered_set>
 

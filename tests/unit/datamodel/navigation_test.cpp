@@ -121,9 +121,18 @@ TEST_F(navigation, labels_and_annotations) {
 
 TEST_F(navigation, deep_equality_sees_every_difference) {
   const std::vector<std::string> texts = {
-      "<a/>",           "<b/>",          "<a x='1'/>",         "<a x='2'/>",
-      "<a y='1'/>",     "<a>t</a>",      "<a x='1' y='1'/>",   "<a y='1' x='1'/>",
-      "<a><!--t--></a>", "<a><?t u?></a>", "<a><?u u?></a>",     "<a><a/><a/></a>",
+      "<a/>",
+      "<b/>",
+      "<a x='1'/>",
+      "<a x='2'/>",
+      "<a y='1'/>",
+      "<a>t</a>",
+      "<a x='1' y='1'/>",
+      "<a y='1' x='1'/>",
+      "<a><!--t--></a>",
+      "<a><?t u?></a>",
+      "<a><?u u?></a>",
+      "<a><a/><a/></a>",
       "<a><a><a/></a></a>",
   };
   for (const std::string& left : texts) {

@@ -26,7 +26,8 @@ TEST_F(scale, a_deep_document_is_walked_copied_compared_written_and_deleted) {
   EXPECT_LT(written(root).size(), 300 * many);
 
   const sequence inner = step(root, axis::descendant, "a");
-  for (std::size_t rest = inner.size(); rest > 0; --rest) delete_node_with_children(inner[rest - 1]);
+  for (std::size_t rest = inner.size(); rest > 0; --rest)
+    delete_node_with_children(inner[rest - 1]);
   EXPECT_EQ(written(nodeDeepCopy(root)), "<a>t</a>");
 }
 

@@ -30,8 +30,9 @@ TEST_F(serialization, indents_an_element_that_does_not_fit_its_line) {
   EXPECT_EQ(written(load_text("<a><b c='d'>x</b><e f='g' h='i'/>" + words + "<j/></a>")),
             "<?xml version=\"1.0\"?>\n<a>\n  <b c=\"d\">x</b>\n  <e f=\"g\" h=\"i\"/>\n  " + words +
                 "\n  <j/>\n</a>");
-  EXPECT_EQ(written({number(1), attribute("n", text("v")), element("a", text("")), nsNode("p", {})}),
-            R"(1, <_ n="v">, <a></a>, <nsnode/>)");
+  EXPECT_EQ(
+      written({number(1), attribute("n", text("v")), element("a", text("")), nsNode("p", {})}),
+      R"(1, <_ n="v">, <a></a>, <nsnode/>)");
 }
 
 TEST_F(serialization, separates_only_adjacent_values_in_the_compact_layout) {
@@ -41,8 +42,9 @@ TEST_F(serialization, separates_only_adjacent_values_in_the_compact_layout) {
 TEST_F(serialization, escapes_what_would_be_markup_and_keeps_references) {
   const std::pair<const char*, const char*> texts[] = {
       {"a longer text with <tags>", "a longer text with &lt;tags>"},
-      {"R&D & &amp; &#38; &#x26; &name; &#; &#0; &", "R&amp;D &amp; &amp; &#38; &#x26; &name; "
-                                                     "&amp;#; &amp;#0; &amp;"},
+      {"R&D & &amp; &#38; &#x26; &name; &#; &#0; &",
+       "R&amp;D &amp; &amp; &#38; &#x26; &name; "
+       "&amp;#; &amp;#0; &amp;"},
       {"]>]]]>\"'", "]>]]]&gt;\"'"},
   };
   for (const auto& [stored, escaped] : texts) {

@@ -30,13 +30,11 @@ TEST(store, keeps_projected_documents_apart_and_takes_uris_as_written) {
 class saved_value : public with_nodes {
  protected:
   saved_value() {
-    const node document = load_text("<r xmlns:s='urn:s'><gone/><s:a x='1'>t<!--c--><?p v?></s:a></r>");
+    const node document =
+        load_text("<r xmlns:s='urn:s'><gone/><s:a x='1'>t<!--c--><?p v?></s:a></r>");
     delete_node_with_children(item(find(document, "gone")));
-    value = {element("n", number(1)),
-             find(document, "a"),
-             document,
-             item::of<AtomicDecimal>(decimal(1) / decimal(3)),
-             item::of<AtomicDouble>(0.1 + 0.2)};
+    value = {element("n", number(1)), find(document, "a"), document,
+             item::of<AtomicDecimal>(decimal(1) / decimal(3)), item::of<AtomicDouble>(0.1 + 0.2)};
     for (const auto& [type, spelled] : {std::pair{AtomicInteger, "-123456789012345678901234567890"},
                                         {AtomicDateTime, "2002-11-15T10:30:01.25-05:00"},
                                         {AtomicQName, "xml:lang"},

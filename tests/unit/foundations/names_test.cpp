@@ -22,7 +22,8 @@ relem_symbol element_in(const nsenv& env, std::string_view name) {
 }
 
 TEST(Names, FollowTheCharacterClassesOfXml) {
-  for (const char* name : {"a", "xml:lang", "_x", "a1.b-c", "ab\u00B7", "\u00E9", "\u4E2D:\u6587"}) {
+  for (const char* name :
+       {"a", "xml:lang", "_x", "a1.b-c", "ab\u00B7", "\u00E9", "\u4E2D:\u6587"}) {
     EXPECT_TRUE(qname_lexer::parse_qname(name)) << name;
   }
   for (const char* other : {"", "a:b:c", "a:", ":b", "a b", "1a", "-a", "*", "\u00B7", "a\u00D7",

@@ -24,8 +24,8 @@ TEST(Automata, StatesArePositionsAfterAStartState) {
             "Alphabet: a b \nStates: 4 5 6 \nStart state: 4\nFinal states: 5 6 \n"
             "Transitions: \n4 - a -> 5\n5 - b -> 6\n6 - b -> 6\n");
   EXPECT_TRUE(build_glushkov(regexp::epsilon()).reachable());
-  EXPECT_FALSE(
-      build_glushkov(regexp::concat(regexp::plus(at(1, 'a')), regexp::empty_language())).reachable());
+  EXPECT_FALSE(build_glushkov(regexp::concat(regexp::plus(at(1, 'a')), regexp::empty_language()))
+                   .reachable());
 }
 
 TEST(Automata, TheComplementGetsASinkOnlyWhereItNeedsOne) {

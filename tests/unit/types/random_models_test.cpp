@@ -65,16 +65,13 @@ class RandomModels : public testing::Test {
   }
 
   model_ptr pick(int depth, bool with_wildcard = true) {
-    constexpr occurrence_range ranges[] = {occurrence::optional, occurrence::star, occurrence::plus,
-                                           {2, 3},               {0, 2},           {0, 0}};
+    constexpr occurrence_range ranges[] = {
+        occurrence::optional, occurrence::star, occurrence::plus, {2, 3}, {0, 2}, {0, 0}};
     const auto part = [&] { return pick(depth - 1, with_wildcard); };
     switch (depth == 0 ? 0 : random_() % 5) {
-      case 0:
-        return leaves_[random_() % (leaves_.size() - (with_wildcard ? 0 : 1))];
-      case 1:
-        return fmkmodel(SequenceModel{part(), part()});
-      case 2:
-        return fmkmodel(ChoiceModel{part(), part()});
+      case 0: return leaves_[random_() % (leaves_.size() - (with_wildcard ? 0 : 1))];
+      case 1: return fmkmodel(SequenceModel{part(), part()});
+      case 2: return fmkmodel(ChoiceModel{part(), part()});
       default:
         const occurrence_range range = ranges[random_() % std::size(ranges)];
         return test::bounded(part(), range.min, range.max);

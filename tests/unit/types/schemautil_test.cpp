@@ -117,7 +117,8 @@ TEST_F(TypeAlgebra, FirstEntriesCarryContentAndGroups) {
   EXPECT_EQ(text_of(children[0].content), "text");
   EXPECT_EQ(text_of(children[0].rest), "element e*");
 
-  EXPECT_EQ(first_rest_with_model_discard_attributes(types, type("attribute id*, text")).size(), 1U);
+  EXPECT_EQ(first_rest_with_model_discard_attributes(types, type("attribute id*, text")).size(),
+            1U);
 }
 
 TEST_F(TypeAlgebra, ContentKinds) {
@@ -137,7 +138,8 @@ TEST_F(TypeAlgebra, ContentKinds) {
 }
 
 TEST_F(TypeAlgebra, AttributesAreRequiredOrOptional) {
-  const attribute_uses uses = process_attribute_model(types, type("type common, (text | element e)*"));
+  const attribute_uses uses =
+      process_attribute_model(types, type("type common, (text | element e)*"));
   ASSERT_EQ(uses.required.size(), 1U);
   ASSERT_EQ(uses.optional.size(), 1U);
   EXPECT_EQ(text_of(uses.required[0].unit), "attribute id");
