@@ -39,6 +39,7 @@ node_writer::node_writer(formatter& out)
       with_xsi_types_(conf::settings().xsitype_serialization_on) {}
 
 void node_writer::write(place root) {
+  if (is_indented_) follows_text_ = false;  // a comma stands between two items
   bool needs_break = false;
   for (subtree_walk walk(root); walk.advance();) {
     const place current = walk.current();
@@ -59,7 +60,7 @@ void node_writer::write(place root) {
 void node_writer::write_leaf(place leaf) {
   const std::string_view text = leaf.owner.nodes().text_of(leaf.entry());
   switch (leaf.entry().kind) {
-    case TextNode: return escaping::write_text(out_, text, follows_text_ && !is_indented_);
+    case TextNode: return escaping::write_text(out_, text, follows_text_);
     case ProcessingInstructionNode: {
       // A parsed value starts with its white space; one that a host made may not.
       const std::string_view value = leaf.owner.text(leaf.index);

@@ -24,9 +24,28 @@ operand leaf_constructor(Make make) {
   return make_action([make = std::move(make)](frame, sequence& out) { out.push_back(make()); });
 }
 
+// Only the prefix xml means the same wherever it is written, so a string can use no other.
+rqname name_spelled(std::string_view text) {
+  const auto parts = qname_lexer::parse_qname(text);
+  if (!parts || parts->prefix != "xml") return {namespace_uri(), std::string(text)};
+  return {namespace_uri(namespaces::xml_uri), std::string(parts->local)};
+}
+
+// A parser would take such a name for a namespace declaration.
+template <name_role Role>
+resolved_symbol<Role> unreserved(resolved_symbol<Role> symbol) {
+  const rqname& name = symbol.name();
+  if (name.uri.text == namespaces::xmlns_uri ||
+      (Role == name_role::attribute && name.is("", "xmlns"))) {
+    throw error::query(error::Wrong_Args, "The name \"" + symbol.prefix_string() +
+                                              "\" is reserved for namespace declarations");
+  }
+  return symbol;
+}
+
 rqname name_given_by(const atomic_value& value) {
   if (value.type() == AtomicQName) return value.get<AtomicQName>().name();
-  if (value.type() == AtomicString) return {namespace_uri(), std::string(value.text())};
+  if (value.type() == AtomicString) return name_spelled(value.text());
   throw error::query(error::Internal_Error, "Computed tag not a Qname or string");
 }
 
@@ -38,11 +57,13 @@ resolved_symbol<Role> cast_to_symbol(const sequence& value) {
                                                   : "Failure in xaevel.cast_to_attr_symbol");
   }
   const rqname name = name_given_by(value.front().get_atomic());
-  // The name goes into markup as it stands.
-  if (!qname_lexer::parse_qname(name.local)) {
-    throw error::query(error::Wrong_Args, "Computed name \"" + name.local + "\" is not a name");
+  // The local name goes into markup as it stands, where nothing would declare a prefix within it.
+  if (!qname_lexer::is_ncname(name.local)) {
+    const char* fault =
+        qname_lexer::parse_qname(name.local) ? "has a prefix without a namespace" : "is not a name";
+    throw error::query(error::Wrong_Args, "Computed name \"" + name.local + "\" " + fault);
   }
-  return resolved_symbol<Role>::intern(DefaultElementPrefix, name);
+  return unreserved(resolved_symbol<Role>::intern(DefaultElementPrefix, name));
 }
 
 template <name_role Role, typename Computed>
@@ -80,9 +101,10 @@ operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
 }
 
 operand link(linker& state, const cexpr_ptr&, const CElement& element) {
-  return constructor(state, element.content, [name = element.name](const sequence& content) {
-    return datamodel::elemNode(name, content);
-  });
+  return constructor(state, element.content,
+                     [name = unreserved(element.name)](const sequence& content) {
+                       return datamodel::elemNode(name, content);
+                     });
 }
 
 operand link(linker& state, const cexpr_ptr&, const CComputedElement& element) {
@@ -90,9 +112,10 @@ operand link(linker& state, const cexpr_ptr&, const CComputedElement& element) {
 }
 
 operand link(linker& state, const cexpr_ptr&, const CAttribute& attribute) {
-  return constructor(state, attribute.content, [name = attribute.name](const sequence& content) {
-    return datamodel::attrNode(name, content);
-  });
+  return constructor(state, attribute.content,
+                     [name = unreserved(attribute.name)](const sequence& content) {
+                       return datamodel::attrNode(name, content);
+                     });
 }
 
 operand link(linker& state, const cexpr_ptr&, const CComputedAttribute& attribute) {

@@ -26,6 +26,10 @@ TEST_F(constructors, join_attribute_content_with_blanks_except_beside_text_nodes
   const node made = attribute("x", {text("a"), textNode("b"), text("c"), element("e", number(1))});
   EXPECT_EQ(nodeStringValue(made).text(), "abc 1");
   EXPECT_TRUE(typed_value(made).single().is(AtomicUntyped));
+
+  EXPECT_EQ(attrBuildContent(sequence{textNode("a"), textNode("b")}), "ab");
+  EXPECT_EQ(failure_of([] { attrBuildContent(sequence{commentNode("c")}); }),
+            "Internal_Error: Content of an attribute is not text");
 }
 
 TEST_F(constructors, keep_purely_atomic_content_as_a_typed_value_that_copies_inherit) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "datamodel/deletion.hpp"
 #include "datamodel/node_values.hpp"
 #include "foundations/names/prefix_table.hpp"
 #include "support/failures.hpp"
@@ -54,6 +55,12 @@ TEST_F(serialization, escapes_what_would_be_markup_and_keeps_references) {
   EXPECT_EQ(written(element("a", attribute("x", text("say \"<&\" &lt; ]]>")))),
             R"(<a x="say &quot;&lt;&amp;&quot; &lt; ]]>"/>)");
   EXPECT_EQ(written({textNode("]]"), textNode(">")}), "]]&gt;");
+
+  conf::settings().xquery_whitespace_on = false;
+  const node parted = find(load_text("<a>]]<b/>></a>"), "a");
+  delete_node_with_children(item(find(parted, "b")));
+  EXPECT_EQ(written(parted), "<a>]]&gt;</a>");
+  EXPECT_EQ(written({textNode("]]"), textNode(">")}), "]], >");
 }
 
 TEST_F(serialization, writes_a_typed_value_where_there_is_no_text) {
@@ -80,6 +87,16 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
   EXPECT_EQ(rewritten(xml, "e"), R"(<p:e xmlns:p="urn:p"><f xmlns="urn:default"/><g/></p:e>)");
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
             R"(<a xmlns:ns2="urn:default" xmlns:ns1="urn:ns1" ns2:x="" ns1:x=""/>)");
+}
+
+TEST_F(serialization, lists_the_output_prefixes_that_are_not_built_in) {
+  load_text("<listed:a xmlns:listed='urn:listed'/>");
+  const std::string table =
+      bprintf([](formatter& out) { out.print("@[%a@]@.", with(fserialize_nstable)); });
+  const auto lists = [&](const char* part) { return table.find(part) != std::string::npos; };
+  EXPECT_TRUE(lists(R"( xmlns="urn:default")")) << table;
+  EXPECT_TRUE(lists(R"( xmlns:listed="urn:listed")")) << table;
+  EXPECT_FALSE(lists("xmlns:xml") || lists("xmlns:xs=") || lists("*")) << table;
 }
 
 TEST_F(serialization, wraps_all_but_one_element_or_document_when_asked_to) {
