@@ -76,7 +76,7 @@ std::optional<bool> intersect(const sequence& left, const sequence& right, KeyOf
     const std::optional<Key> key = key_of(next);
     if (!key) return std::nullopt;
     // A NaN equals nothing, and all NaNs would pile up in one bucket.
-    if (std::is_eq(key <=> key)) keys.insert(*key);
+    if (arithmetic::compare(arithmetic::comparison::equal, *key, *key)) keys.insert(*key);
   }
   bool found = false;
   for (const item& next : left_is_smaller ? right : left) {
