@@ -1,10 +1,12 @@
-// The few operations on texts and lists that the standard library lacks.
+// The few operations on texts, lists and counters that the standard library lacks.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace korvu::kmisc {
@@ -52,5 +54,42 @@ std::vector<T> remove_duplicates(const std::vector<T>& values) {
   std::reverse(kept.begin(), kept.end());
   return kept;
 }
+
+// Takes the first value for which `select` gives something off the list, and returns what it gave.
+template <typename T, typename Select>
+auto partition_first(Select select, std::vector<T>& values) -> decltype(select(values.front())) {
+  for (auto value = values.begin(); value != values.end(); ++value) {
+    if (auto selected = select(*value)) {
+      values.erase(value);
+      return selected;
+    }
+  }
+  return std::nullopt;
+}
+
+// Nothing unless every value is present.
+template <typename T>
+std::optional<std::vector<T>> some_list(const std::vector<std::optional<T>>& values) {
+  std::vector<T> present;
+  for (const std::optional<T>& value : values) {
+    if (!value) return std::nullopt;
+    present.push_back(*value);
+  }
+  return present;
+}
+
+// Hands out consecutive numbers.
+class id_counter {
+ public:
+  explicit id_counter(std::int64_t first) : next_(first) {}
+
+  void init(std::int64_t first) { next_ = first; }
+  std::int64_t next() { return next_++; }
+  // What `next` will give.
+  std::int64_t top() const { return next_; }
+
+ private:
+  std::int64_t next_;
+};
 
 }  // namespace korvu::kmisc

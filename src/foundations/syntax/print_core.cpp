@@ -234,6 +234,10 @@ void print_parameters(formatter& out, const std::vector<uqname>& names,
   for (std::size_t opened = 1; opened < names.size(); ++opened) out.close();
 }
 
+void print_query(formatter& out, const cexpr_ptr& query, bool is_last) {
+  out.print("@[%a@]%s@\n", core(query), is_last ? "" : ",");
+}
+
 void print_core_module(formatter& out, const core_module& module) {
   for (const cfunction_def& function : module.functions) {
     out.print("@[%a@,@]", with(print_cfunction_def, function));
@@ -246,7 +250,7 @@ void print_core_module(formatter& out, const core_module& module) {
     if (!expression) {
       throw error::query(error::Prototype_Error, "Printing: Updates not supported yet");
     }
-    out.print("@[%a@]%s@\n", core(*expression), &statement == &module.statements.back() ? "" : ",");
+    print_query(out, *expression, &statement == &module.statements.back());
   }
 }
 
@@ -301,6 +305,18 @@ void print_cfunction_def(formatter& out, const cfunction_def& definition) {
 void print_cvar_decl(formatter& out, const cvar_decl& declaration) {
   out.print("define global@ %a { @[%a@]@ }", with(print_dollar_name, declaration.name),
             core(declaration.value));
+}
+
+void print_queries(formatter& out, std::span<const cexpr_ptr> queries) {
+  for (const cexpr_ptr& query : queries) print_query(out, query, &query == &queries.back());
+}
+
+void print_datatypes(formatter& out, std::span<const datatype> types) {
+  print_nested_list(out, types, print_datatype);
+}
+
+void print_modelparams(formatter& out, std::span<const model_ptr> types) {
+  print_nested_list(out, types, print_model);
 }
 
 void print_cquery_module_list(formatter& out, std::span<const core_module> modules) {

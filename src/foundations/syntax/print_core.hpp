@@ -14,6 +14,11 @@ void print_core_expr(formatter& out, const cexpr_ptr& expression);
 void print_cupdate(formatter& out, const cupdate& statement);
 void print_cfunction_def(formatter& out, const cfunction_def& definition);
 void print_cvar_decl(formatter& out, const cvar_decl& declaration);
+// One to a line, with commas between them.
+void print_queries(formatter& out, std::span<const cexpr_ptr> queries);
+// Each in parentheses, as the parameters of a signature.
+void print_datatypes(formatter& out, std::span<const datatype> types);
+void print_modelparams(formatter& out, std::span<const model_ptr> types);
 void print_cquery_module_list(formatter& out, std::span<const core_module> modules);
 
 }  // namespace korvu::print

@@ -7,6 +7,7 @@
 
 #include "foundations/names/prefix_table.hpp"
 #include "foundations/overloaded.hpp"
+#include "foundations/utilities.hpp"
 #include "foundations/values/canonical_text.hpp"
 
 namespace korvu::print {
@@ -56,15 +57,14 @@ std::string double_literal(double value) {
 
 // The canonical text is rounded and may lack the point. A literal has no sign, and its digits end.
 std::string decimal_literal(const decimal& value) {
-  const decimal one(1);
-  decimal fraction = value % one;
-  std::string text = (value - fraction).to_integer().to_string() + '.';
-  do {
-    const decimal shifted = fraction * decimal(10);
-    fraction = shifted % one;
-    text += (shifted - fraction).to_integer().to_string();
-  } while (fraction != decimal(0));
-  return text;
+  std::size_t fraction_digits = 1;
+  decimal scale(10);
+  for (; !(value * scale).is_integral(); fraction_digits *= 2) scale = scale * scale;
+  std::string digits = (value * scale).to_integer().to_string();
+  if (digits.size() <= fraction_digits) digits.insert(0, fraction_digits + 1 - digits.size(), '0');
+  const std::size_t point = digits.size() - fraction_digits;
+  return digits.substr(0, point) + '.' +
+         std::string(kmisc::remove_trailing(std::string_view(digits).substr(point), '0'));
 }
 
 void print_name_test(formatter& out, const uqname& name) {

@@ -108,6 +108,12 @@ std::size_t used_count(const uqname& variable, const cexpr_ptr& expression) {
   return count;
 }
 
+bool would_capture(const cexpr_ptr& replacement, const uqname& variable,
+                   const cexpr_ptr& expression) {
+  const variable_replacement entry{variable, replacement};
+  return plan_substitution({&entry, 1}, expression).at(variable).is_captured;
+}
+
 cexpr_ptr substitute_var(const cexpr_ptr& replacement, const uqname& variable,
                          const cexpr_ptr& expression) {
   const variable_replacement entry{variable, replacement};

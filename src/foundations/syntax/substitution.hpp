@@ -24,6 +24,10 @@ variable_set free_variables(const CDefinedFunction& function);
 // The number of free occurrences of `variable`.
 std::size_t used_count(const uqname& variable, const cexpr_ptr& expression);
 
+// Whether a binder in `expression` hides a variable of `replacement` from a use of `variable`.
+bool would_capture(const cexpr_ptr& replacement, const uqname& variable,
+                   const cexpr_ptr& expression);
+
 // Puts `replacement` itself in place of every free occurrence of `variable`; a step that reads it
 // becomes "let $kvu:dot := replacement return step". Where that would capture, the result is
 // "let $variable := replacement return expression" instead: renaming is no way out, because steps

@@ -47,6 +47,7 @@ std::optional<time_zone> zone_of_string(std::string_view text) {
 
 std::string string_of_timezone(const time_zone& zone) {
   if (zone.relation == 0) return "Z";
+  if (zone.relation != 1 && zone.relation != -1) return "Invalid relative";
   return fmt::format("{}{}:{}", zone.relation > 0 ? '+' : '-', zone.offset.hour,
                      zone.offset.minute);
 }

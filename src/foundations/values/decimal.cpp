@@ -7,6 +7,7 @@
 
 #include "foundations/error.hpp"
 #include "foundations/hashing.hpp"
+#include "foundations/utilities.hpp"
 #include "foundations/values/big_number.hpp"
 #include "foundations/values/lexical_forms.hpp"
 
@@ -55,7 +56,7 @@ decimal of_long_text(std::string_view text) {
 // `whole` and `fraction` are digits, the latter without its leading zeros.
 std::string spell(bool negative, const std::string& whole, std::string fraction) {
   fraction.insert(0, printed_fraction_digits - fraction.size(), '0');
-  fraction.resize(std::max<std::size_t>(fraction.find_last_not_of('0') + 1, 1));
+  fraction.resize(kmisc::remove_trailing(fraction, '0').size());
   return (negative ? "-" : "") + whole + "." + fraction;
 }
 

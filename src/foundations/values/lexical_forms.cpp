@@ -94,10 +94,8 @@ std::optional<any_uri> parse_uri(std::string_view text) {
 }
 
 std::optional<uqname> parse_written_name(std::string_view text) {
-  const auto parts = qname_lexer::parse_qname(text);
-  if (!parts) return std::nullopt;
-  return uqname{parts->prefix.empty() ? namespace_prefix() : namespace_prefix(parts->prefix),
-                std::string(parts->local)};
+  if (!qname_lexer::parse_qname(text)) return std::nullopt;
+  return namespaces::uqname_element_of_string(text);
 }
 
 template <atomic_type Type, typename Payload>

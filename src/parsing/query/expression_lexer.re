@@ -16,7 +16,7 @@
   name = ncname | qname;
   digits = [0-9]+;
   decimal = digits "." [0-9]* | "." digits;
-  line_comment = "#" [^\n]*;
+  line_comment = "#" [^\n]* "\n"?;  // its line feed is no white space before an asterisk
 */
 
 namespace korvu::query_parsing {

@@ -14,6 +14,12 @@ std::optional<xml_node> take_first(xml_nodes& nodes) {
   return first;
 }
 
+void expect_kind(xml_node node, node_kind kind, const char* noun) {
+  if (node.kind() == kind) return;
+  throw error::query(error::Internal_Error,
+                     std::string("Wrong step inside ") + noun + " in XML AST");
+}
+
 }  // namespace
 
 bool is_xml_space(const uqname& name) { return name.prefix.name == "xml" && name.local == "space"; }
@@ -32,8 +38,7 @@ std::optional<std::string_view> extract_att_from_attlist(const uqname& wanted, x
 }
 
 entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xml_node element) {
-  if (element.kind() != ElementNode)
-    throw error::query(error::Internal_Error, "Wrong step inside element in XML AST");
+  expect_kind(element, ElementNode, "element");
   scopes.enter_element();
   for (const xml_node attribute : element.attributes()) {
     const uqname& name = attribute.attribute_name().name();
@@ -47,6 +52,21 @@ entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xm
       entered.attributes.push_back({scopes.resolve(attribute.attribute_name()), attribute.text()});
   }
   return entered;
+}
+
+std::string_view step_within_xml_text(xml_node node) {
+  expect_kind(node, TextNode, "text");
+  return node.text();
+}
+
+std::string_view step_within_xml_comment(xml_node node) {
+  expect_kind(node, CommentNode, "Comment");
+  return node.text();
+}
+
+std::pair<std::string_view, std::string_view> step_within_xml_pi(xml_node node) {
+  expect_kind(node, ProcessingInstructionNode, "PI");
+  return {node.target(), node.text()};
 }
 
 std::optional<xml_node> get_next_xml_node(bool strip, xml_nodes& nodes) {

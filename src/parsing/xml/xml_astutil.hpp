@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundations/syntax/xmlns.hpp"
@@ -38,6 +39,12 @@ struct entered_element {
 
 // Enters the element in `scopes`; the caller leaves it after the children.
 entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xml_node element);
+
+// Each throws Internal_Error for a node of another kind.
+std::string_view step_within_xml_text(xml_node node);
+std::string_view step_within_xml_comment(xml_node node);
+// The target and the content.
+std::pair<std::string_view, std::string_view> step_within_xml_pi(xml_node node);
 
 // Takes the next node off `nodes`, passing over blank texts if the flag and the settings say so.
 std::optional<xml_node> get_next_xml_node(bool strip, xml_nodes& nodes);

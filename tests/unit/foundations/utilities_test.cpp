@@ -17,6 +17,19 @@ TEST(Utilities, SplitTrimAndRemoveDuplicates) {
   EXPECT_EQ(kmisc::remove_duplicates(std::vector{1, 2, 1, 3}), (std::vector{2, 1, 3}));
 }
 
+TEST(Utilities, SelectFromListsAndCount) {
+  std::vector numbers{1, 4, 3, 6};
+  const auto half = [](int n) { return n % 2 == 0 ? std::optional(n / 2) : std::nullopt; };
+  EXPECT_EQ(kmisc::partition_first(half, numbers), 2);
+  EXPECT_EQ(numbers, (std::vector{1, 3, 6}));
+  EXPECT_EQ(kmisc::some_list<int>({1, 2}), (std::vector{1, 2}));
+  EXPECT_EQ(kmisc::some_list<int>({1, std::nullopt}), std::nullopt);
+
+  kmisc::id_counter ids(7);
+  EXPECT_EQ(ids.next(), 7);
+  EXPECT_EQ(ids.top(), 8);
+}
+
 TEST(Occurrence, ArithmeticRespectsZeroAndUnbounded) {
   using namespace occurrence;
   EXPECT_EQ(ub_mult(unbounded, 0), 0);

@@ -74,6 +74,7 @@ TEST(Expressions, PathsAndPrimaries) {
        "(validate [type T*] (cast [xsd:int] (treat [element of type xsd:int] e)))"},
       {"assert as (document of type p:T /\\ attribute a?)",
        "(intersects [document of type p:T] [attribute a?])"},
+      {"a/# the line feed does not make this a multiplication\n*", "(/ a *:*)"},
       {"{-- a {-- b --} c --} format # for\n", "format"},
   });
 }

@@ -59,6 +59,8 @@ TEST(PrintLeaves, LiteralsAreShownOneWayAndWrittenAnother) {
       {"3e0", "3.", "3e0"},
       {"0.1234567890123456e0", "0.123456789012", "0.1234567890123456e0"},
       {"2.50", "2.5", "2.5"},
+      {"100.", "100.0", "100.0"},
+      {".125", "0.125", "0.125"},
       {"0.0000000000000000000001", "0.0", "0.0000000000000000000001"},
   };
   for (const auto& row : rows) {
@@ -66,6 +68,17 @@ TEST(PrintLeaves, LiteralsAreShownOneWayAndWrittenAnother) {
     EXPECT_EQ(string_of_baseval(value), row.shown);
     EXPECT_EQ(string_of_literal(value), row.written);
   }
+}
+
+TEST(PrintLeaves, AVeryLongDecimalIsWrittenPromptly) {
+  const std::string text = "1." + std::string(100'000, '7');
+  EXPECT_EQ(string_of_literal(atomic_value::build<AtomicDecimal>(decimal::of_string(text))), text);
+}
+
+TEST(PrintCore, ListsQueriesAndTypes) {
+  EXPECT_EQ(bprintf(print_queries, cexpr_list{core_of("1"), core_of("2")}), "1,\n2\n");
+  EXPECT_EQ(bprintf(print_datatypes, std::vector<datatype>{{Node{}}, {Item{}}}), "(node), (item)");
+  EXPECT_EQ(bprintf(print_modelparams, std::vector{fmkmodel(TextModel{})}), "(text)");
 }
 
 TEST(PrintCore, NamesHavePrefixesOnlyInsideTheFormsThatDeclareThem) {

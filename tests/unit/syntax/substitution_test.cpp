@@ -78,6 +78,8 @@ TEST(Substitution, StopsAtBindersAndNeverCaptures) {
     EXPECT_EQ(one_line(substitute_var(core_of(row.replacement), named("x"), core_of(row.target))),
               row.result);
   }
+  EXPECT_TRUE(would_capture(core_of("a"), named("x"), core_of("b[$x]")));
+  EXPECT_FALSE(would_capture(core_of("$y"), named("x"), core_of("for $y in $x return $y")));
 }
 
 TEST(Substitution, RebindsTheContextItemOfAStep) {

@@ -2,6 +2,7 @@
 
 #include "parsing/xml/parse_xml.hpp"
 #include "parsing/xml/xml_astutil.hpp"
+#include "support/failures.hpp"
 
 namespace korvu {
 namespace {
@@ -33,9 +34,12 @@ TEST(XmlWalking, BlankTextsArePassedOverOnlyWhenStripping) {
     std::string seen;
     xml_nodes rest = document.root().children();
     while (const auto next = get_next_xml_node(strip, rest))
-      seen += next->kind() == TextNode ? std::string(next->text()) : next->element_name().string();
+      seen += next->kind() == TextNode ? std::string(step_within_xml_text(*next))
+                                       : next->element_name().string();
     EXPECT_EQ(seen, strip ? "b xc" : " b xc ");
   }
+  EXPECT_EQ(test::failure_of([&] { step_within_xml_pi(document.root()); }),
+            "Internal_Error: Wrong step inside PI in XML AST");
 }
 
 }  // namespace
