@@ -204,7 +204,8 @@ TEST_F(fusion, agrees_on_every_pair_of_operand_types) {
                                              "xs:integer(\"99999999999999999999\")"};
   for (const std::string& left : operands) {
     for (const char* name : {"+", "*", "div", "idiv", "mod", "eq", "lt", "=", "!=", ">=", "or"}) {
-      for (const std::string& right : operands) expect_agreement(left + " " + name + " " + right);
+      const std::string start = left + " " + name + " ";
+      for (const std::string& right : operands) expect_agreement(start + right);
     }
     expect_agreement("(10 to 20)[" + left + "]");
   }
@@ -232,8 +233,8 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
            "(1 to 9, xs:untyped('1e1')) = (xs:integer(10), xs:float(11), 12 to 20)",
            "(1 to 9, xs:untyped('1e1')) = (xs:untyped('10'), 11 to 20)",
            "(1 to 9, xs:integer('9007199254740993')) = (xs:integer('9007199254740992'), 11 to 20)",
-           "for $x at $i in (3, 1, 2) return ((4, 5, 6)[$i], (4, 5, 6)[$x], "
-           "$d/r/a/ancestor::*[$i])",
+           "for $x at $i in (3, 1, 2) return ((4, 5, 6)[$i], (4, 5, 6)[$x])",
+           "for $x at $i in (3, 1, 2) return $d/r/a/ancestor::*[$i]",
            "() = error(1)",
            "()[error(1)]",
        }) {
