@@ -150,7 +150,7 @@ void expect_round_trips(std::string_view pattern, int count, Parser parse, Print
     const auto tree = parse(query);
     for (const int margin : {14, 78}) {
       const std::string text = print_with_margin(margin, with(print, tree));
-      SCOPED_TRACE(query + "\nprinted as" + text);
+      SCOPED_TRACE(testing::Message() << query << "\nprinted as" << text);
       std::remove_const_t<decltype(tree)> again;
       ASSERT_NO_THROW(again = parse(text));
       ASSERT_EQ(shape_of(again, showing::meaning), shape_of(tree, showing::meaning));
