@@ -26,6 +26,7 @@ fuzz:
 bench: build
 	@scripts/install-packages bench
 	bench/compare.py build/$(PRESET)/korvu $(CASES)
+	bench/growth.py build/$(PRESET)/korvu $(SHAPES)
 
 format:
 	@scripts/install-packages lint
