@@ -106,6 +106,22 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(self.run_queries("1", switches="-output-xml /dev/full"),
                          (1, "", "System_Error: /dev/full: No space left on device\n"))
 
+    def test_outputs_replace_their_files_only_when_the_command_line_is_accepted(self):
+        outputs = "-output-xml kept.xml -print-expr on -output-expr new.xml -pretty-print p"
+        for rest, written in [
+            ("0.xq", {"kept.xml": "1\n", "new.xml": "1\n", "p_pretty.xq": "1\n;\n\n\n"}),
+            ("0.xq -version", {}), ("0.xq --help", {}), ("0.xq -nonsense", {}), ("0.xq -static", {}),
+            ("-static maybe 0.xq", {}), ("-base-uri no-scheme 0.xq", {}), ("", {}),
+        ]:
+            with self.subTest(rest), tempfile.TemporaryDirectory() as folder:
+                before = {"0.xq": "1", "kept.xml": "as it was"}
+                for name, text in before.items():
+                    pathlib.Path(folder, name).write_text(text)
+                subprocess.run([BINARY, *outputs.split(), *rest.split()], cwd=folder,
+                               capture_output=True, timeout=SECONDS)
+                after = {path.name: path.read_text() for path in pathlib.Path(folder).iterdir()}
+                self.assertEqual(after, before | written)
+
     def test_deep_nesting_ends_its_file_only(self):
         depth = 20_000
         queries = [before * depth + middle + after * depth for before, middle, after in NESTINGS]
