@@ -2,6 +2,8 @@
 
 #include "datamodel/constructors.hpp"
 #include "datamodel/draft.hpp"
+#include "datamodel/serialization/character_check.hpp"
+#include "datamodel/serialization/escaping.hpp"
 #include "datamodel/serialization/node_writer.hpp"
 #include "datamodel/tuple.hpp"
 #include "foundations/conf.hpp"
@@ -15,11 +17,12 @@ namespace {
 bool is_container(const item& each) { return each.is(ElementNode) || each.is(DocumentNode); }
 
 // Writing a document or an element gives it its place in document order. Doing that beforehand
-// finds a deleted one while nothing has been written.
-void place_containers(const sequence& value) {
+// finds a deleted one while nothing has been written, as the check finds a text that cannot be.
+void prepare_to_write(const sequence& value) {
   for (const item& each : value) {
     if (is_container(each)) each.get_node().id();
   }
+  character_check::check_items(value);
 }
 
 void write_items(formatter& out, const sequence& value) {
@@ -35,7 +38,7 @@ void write_items(formatter& out, const sequence& value) {
     if (each.is_node()) {
       writer.write(readable(each.get_node()).locate());
     } else {
-      out.text(datatypes::serialize_atomic_value(each.get_atomic()));
+      escaping::write_verbatim(out, datatypes::serialize_atomic_value(each.get_atomic()));
     }
     previous = &each;
   }
@@ -51,9 +54,9 @@ sequence as_written(const sequence& result) {
 }
 
 void write_tuple(formatter& out, const tuple& record) {
+  for (const sequence& value : record.values()) prepare_to_write(value);
   out.print("[@[");
   for (std::size_t field = 0; field < record.names().size(); ++field) {
-    place_containers(record.values()[field]);
     out.print("%s,@[%a@]; ", namespaces::string_of_uqname(record.names()[field]),
               with(write_items, record.values()[field]));
   }
@@ -63,7 +66,7 @@ void write_tuple(formatter& out, const tuple& record) {
 }  // namespace
 
 void fserialize_value(formatter& out, std::string_view prefix, const sequence& value) {
-  place_containers(value);
+  prepare_to_write(value);
   out.print("@[%s@[%a@]@]@.", prefix, with(write_items, value));
 }
 
@@ -77,7 +80,7 @@ void fserialize_result(formatter& out, const sequence& result) {
 
 void fserialize_in_result(formatter& out, std::string_view prefix, const sequence& result) {
   const sequence written = as_written(result);
-  place_containers(written);
+  prepare_to_write(written);
   out.print("@[%s@[%a@]@]@.", prefix, with(fserialize_result, written));
 }
 

@@ -65,9 +65,14 @@ void node_writer::write_leaf(place leaf) {
       // A parsed value starts with its white space; one that a host made may not.
       const std::string_view value = leaf.owner.text(leaf.index);
       const bool is_apart = value.empty() || whitespace::white(value.front());
-      return out_.print("<?%s%s%s?>", leaf.owner.leaf_name(leaf.index), is_apart ? "" : " ", value);
+      out_.print("<?%s%s", leaf.owner.leaf_name(leaf.index), is_apart ? "" : " ");
+      escaping::write_verbatim(out_, value);
+      return out_.text("?>");
     }
-    case CommentNode: return out_.print("<!--%s-->", text);
+    case CommentNode:
+      out_.text("<!--");
+      escaping::write_verbatim(out_, text);
+      return out_.text("-->");
     case NamespaceNode: return out_.text("<nsnode/>");
     default:
       out_.text("<_ ");
