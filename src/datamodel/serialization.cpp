@@ -10,6 +10,7 @@
 #include "foundations/error.hpp"
 #include "foundations/names/prefix_table.hpp"
 #include "foundations/values/canonical_text.hpp"
+#include "foundations/whitespace.hpp"
 
 namespace korvu::datamodel {
 namespace {
@@ -44,9 +45,31 @@ void write_items(formatter& out, const sequence& value) {
   }
 }
 
+// A document is one element, with nothing but comments, instructions and blanks beside it.
+bool is_well_formed_document(const node& document) {
+  const node held = readable(document);
+  const place root = held.locate();
+  const tree& owner = root.owner;
+  std::size_t elements = 0;
+  for (node_index child = owner.next_alive(root.entry().first_child, root.entry().subtree_end);
+       child < root.entry().subtree_end;
+       child = owner.next_alive(owner.after(child), root.entry().subtree_end)) {
+    const node_kind kind = owner[child].kind;
+    if (kind == ElementNode) ++elements;
+    if (kind == TextNode && !whitespace::whitespace_only(owner.text(child))) return false;
+  }
+  return elements == 1;
+}
+
+bool is_well_formed(const sequence& result) {
+  if (result.size() != 1) return false;
+  const item& only = result.front();
+  return only.is(ElementNode) ||
+         (only.is(DocumentNode) && is_well_formed_document(only.get_node()));
+}
+
 sequence as_written(const sequence& result) {
-  const bool is_well_formed = result.size() == 1 && is_container(result.front());
-  if (is_well_formed || !conf::settings().serialize_wf_on) return result;
+  if (!conf::settings().serialize_wf_on || is_well_formed(result)) return result;
   count_leading_attributes(result);
   const relem_symbol name =
       relem_symbol::intern(namespace_prefix("xq"), {namespace_uri(namespaces::xq_uri), "result"});

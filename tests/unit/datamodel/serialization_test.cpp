@@ -130,6 +130,13 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
   EXPECT_EQ(rewritten(xml, "e"), R"(<p:e xmlns:p="urn:p"><f xmlns="urn:default"/><g/></p:e>)");
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
             R"(<a xmlns:ns2="urn:default" xmlns:ns1="urn:ns1" ns2:x="" ns1:x=""/>)");
+
+  const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
+                                   "d:y='2' z='3'/>"),
+                         "a");
+  EXPECT_EQ(
+      written(step(lone, axis::attribute)),
+      R"(<_ xmlns:lone="urn:lone" lone:x="1"><_ xmlns:ns1="urn:default" ns1:y="2"><_ z="3">)");
 }
 
 TEST_F(serialization, lists_the_output_prefixes_that_are_not_built_in) {
@@ -147,6 +154,14 @@ TEST_F(serialization, wraps_all_but_one_element_or_document_when_asked_to) {
   const std::string start = R"(<xq:result xmlns:xq="http://www.w3.org/2002/08/xquery")";
   EXPECT_EQ(written(sequence()), start + "/>");
   EXPECT_EQ(written(element("a")), "<a/>");
+  // Only a document with one element, and no text beside it, is well-formed.
+  const auto document = [](const sequence& children) { return docNode(any_uri(), children); };
+  EXPECT_EQ(written(document({element("a"), textNode(" "), commentNode("c")})),
+            "<?xml version=\"1.0\"?>\n<a/> <!--c-->");
+  EXPECT_EQ(written(document({element("a"), element("b")})), start + "><a/><b/></xq:result>");
+  EXPECT_EQ(written(document({textNode("t"), element("a")})), start + ">t<a/></xq:result>");
+  EXPECT_EQ(written(document({commentNode("c")})), start + "><!--c--></xq:result>");
+  EXPECT_EQ(written(load_text("<a/>")), "<?xml version=\"1.0\"?>\n<a/>");
   EXPECT_EQ(written({attribute("a", number(1)), number(2), text("<"), load_text("<e/>")}),
             start + "\na=\"1\">2 &lt;<e/></xq:result>");
   EXPECT_EQ(failure_of([] {
