@@ -167,11 +167,12 @@ class ProcessTest(unittest.TestCase):
             (0, "100000\n", ""))
 
     def test_an_entity_bomb_is_not_expanded(self):
+        # The output has no declaration for the reference, so it is written as text.
         entities = "".join(f'<!ENTITY e{n + 1} "{f"&e{n};" * 10}">' for n in range(30))
         bomb = f'<!DOCTYPE a [<!ENTITY e0 "x">{entities}]><a>&e30;</a>'
         for load in ["document", "kvu:document-sax"]:
             self.assertEqual(self.run_queries(f'{load}("d.xml")/a', files={"d.xml": bomb}),
-                             (0, "<a>&e30;</a>\n", ""))
+                             (0, "<a>&amp;e30;</a>\n", ""))
 
     def test_a_document_cut_at_any_byte_is_an_error(self):
         whole = """<?xml version="1.0"?><!DOCTYPE a [<!ENTITY e "x">]><!--c-->
