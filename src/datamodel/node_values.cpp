@@ -91,6 +91,7 @@ sequence typed_value(const node& source) {
 }
 
 void append_atomic_content(const sequence& items, sequence& out) {
+  if (items.holds_no_node()) return out.append(items);
   for (const item& next : items) {
     if (next.is_node()) {
       append_typed_value(next.get_node(), out);
