@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/values/canonical_text.hpp"
@@ -112,6 +113,30 @@ ref<const tree> draft::build(docid document) const {
     }
   }
   return std::move(builder).finish(document);
+}
+
+void draft::append_string_value(std::string& out) const {
+  // Each level is a document or an element, and the place in its content where the walk goes on.
+  std::vector<std::pair<const draft*, std::size_t>> stack{{this, kind_ == DocumentNode ? 1 : 0}};
+  std::string buffer;
+  const auto append = [&](std::string_view text) { out += text; };
+  while (!stack.empty()) {
+    const draft& container = *stack.back().first;
+    const std::span<const item> parts = container.content();
+    const std::size_t position = stack.back().second++;
+    if (position == parts.size()) {
+      stack.pop_back();
+    } else if (parts[position].is_atomic()) {
+      spell_value(parts, position, append);
+    } else if (const draft* inner = parts[position].get_node().pending()) {
+      if (inner->kind_ == TextNode) out += inner->content()[0].get_atomic().text();
+      if (inner->kind_ == ElementNode) stack.emplace_back(inner, 0);
+      if (inner->kind_ == DocumentNode) stack.emplace_back(inner, 1);
+    } else if (const place where = parts[position].locate();
+               where.entry().kind == TextNode || where.entry().is_container()) {
+      out += datamodel::string_value(where, buffer, container.made_at_);
+    }
+  }
 }
 
 }  // namespace korvu

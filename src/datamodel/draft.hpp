@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "datamodel/item.hpp"
 
@@ -46,6 +47,9 @@ class draft : public ref_counted {
   const tree& number() const;
   // Null until the draft is numbered.
   const tree* numbered() const { return tree_.get(); }
+
+  // The string value of a document or an element, read from the content without building a tree.
+  void append_string_value(std::string& out) const;
 
   // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
   ref<const tree> sketch() const { return build(document_); }
