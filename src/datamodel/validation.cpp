@@ -139,9 +139,10 @@ void validator::add_element(const xml_astutil::entered_element& element,
     builder_.add_leaf(AttributeNode, attribute.name.id, attribute.value);
     builder_.add_value(values[position]);
   }
-  // A string that is all white space keeps its text, although the walk passes over it.
+  // Without other children, the element gets the text of its value, even an empty one; so a string
+  // that is all white space keeps its text, although the walk passes over it.
   if (value && !has_children_to_load(element)) {
-    builder_.add_text(datatypes::serialize_atomic_value(*value));
+    builder_.add_leaf(TextNode, 0, datatypes::serialize_atomic_value(*value));
   }
 }
 

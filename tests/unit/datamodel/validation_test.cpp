@@ -42,6 +42,10 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
   EXPECT_TRUE(value_of(attributes[2]).get<AtomicBoolean>());
   EXPECT_EQ(value_of(find(root, "n")).get<AtomicInteger>(), integer(42));
   EXPECT_EQ(step(document, axis::child).size(), 2);
+  // An element of a simple type has a text child, though it be empty.
+  for (const item& each : step(root, axis::child, "s")) {
+    EXPECT_EQ(step(each.get_node(), axis::child, node_filter(TextNode)).size(), 1);
+  }
 }
 
 TEST_F(validating, reports_what_does_not_fit) {
