@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "datamodel/node_values.hpp"
@@ -22,6 +23,12 @@ void spell_value(std::span<const item> content, std::size_t position, Add add) {
   } else {
     add(datatypes::serialize_atomic_value(value));
   }
+}
+
+// The string values that drafts remember, which few of them do. It outlives every draft.
+std::unordered_map<const draft*, atomic_value>& remembered_strings() {
+  static auto* strings = new std::unordered_map<const draft*, atomic_value>;
+  return *strings;
 }
 
 }  // namespace
@@ -57,6 +64,7 @@ docid draft::take_place() const {
 const tree& draft::number() const {
   if (!tree_) {
     tree_ = build(take_place());
+    forget_string_value();
     drop_items();
   }
   return *tree_;
@@ -113,6 +121,19 @@ ref<const tree> draft::build(docid document) const {
     }
   }
   return std::move(builder).finish(document);
+}
+
+const atomic_value& draft::string_value() const {
+  if (has_string_value_) return remembered_strings().at(this);
+  std::string text;
+  append_string_value(text);
+  const atomic_value& value = remembered_strings()[this] = atomic_value::copy_text(AtomicString, text);
+  has_string_value_ = true;
+  return value;
+}
+
+void draft::forget_string_value() const {
+  if (std::exchange(has_string_value_, false)) remembered_strings().erase(this);
 }
 
 void draft::append_string_value(std::string& out) const {

@@ -52,9 +52,8 @@ atomic_value nodeStringValue(const node& source, atomic_type type) {
     return text->share_text(type, text->text());
   if (pending->kind() != ElementNode && pending->kind() != DocumentNode)
     return nodeStringValue(place{*pending->sketch(), 0}, type);
-  std::string text;
-  pending->append_string_value(text);
-  return atomic_value::copy_text(type, text);
+  const atomic_value& text = pending->string_value();
+  return text.share_text(type, text.text());
 }
 
 atomic_value string_of_item(const item& source) {
