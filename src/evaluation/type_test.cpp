@@ -33,8 +33,9 @@ bool fits(const item& tested, const Numeric&) {
 bool fits(const item& tested, const Node&) {
   if (!tested.is_node()) return false;
   const node held = tested.get_node();
-  // This counts as a use of an element: it takes its place in document order and must be alive.
-  if (held.kind() == ElementNode) held.id();
+  // This counts as a use of a constructed element, which takes its place in document order. A
+  // deleted node passes, so that a path can still climb from it to its living parent.
+  if (held.kind() == ElementNode && held.is_alive()) held.id();
   return held.kind() != NamespaceNode;
 }
 
