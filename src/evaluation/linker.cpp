@@ -13,7 +13,8 @@ linker::linker(linked_program& program, const typing_env& types, const eenv& bin
       types_(types),
       bindings_(bindings),
       options_(options),
-      facts_(bindings, expression) {}
+      facts_(bindings, expression),
+      invariants_(facts_) {}
 
 void linker::link_program(linked_program& program, const typing_env& types, const eenv& bindings,
                           const cexpr_ptr& expression, link_options options) {
@@ -33,6 +34,7 @@ void linker::link_body(linked_function& function, const std::vector<uqname>& par
                        const cexpr_ptr& body) {
   slots_ = {};
   slots_in_use_ = 0;
+  invariants_.start_body();
   // Of two parameters with one name, the first is seen.
   for (const uqname& parameter : parameters) slots_.try_emplace(parameter, 1, slots_in_use_++);
   frame_size_ = slots_in_use_;
@@ -42,11 +44,14 @@ void linker::link_body(linked_function& function, const std::vector<uqname>& par
 
 operand linker::link(const cexpr_ptr& expression) {
   check_stack();
-  if (options_.fuse) {
-    if (std::optional<operand> shortcut = fused::fuse(*this, expression)) return *shortcut;
+  const invariants::entry entered = invariants_.enter(*expression, slots_in_use_, frame_size_);
+  std::optional<operand> linked;
+  if (options_.fuse) linked = fused::fuse(*this, expression);
+  if (!linked) {
+    linked = std::visit([&](const auto& kind) { return plain::link(*this, expression, kind); },
+                        expression->desc);
   }
-  return std::visit([&](const auto& kind) { return plain::link(*this, expression, kind); },
-                    expression->desc);
+  return invariants_.leave(expression, entered, std::move(*linked), slots_in_use_);
 }
 
 std::vector<operand> linker::link_all(const cexpr_list& expressions) {
@@ -72,9 +77,10 @@ linker::binder linker::link_with(const uqname& variable, const cexpr_ptr& body) 
   return {inside.bound(), link(body)};
 }
 
-std::optional<slot> linker::find_slot(const uqname& variable) const {
+std::optional<slot> linker::find_slot(const uqname& variable) {
   const auto found = slots_.find(variable);
   if (found == slots_.end() || found->second.empty()) return std::nullopt;
+  invariants_.note_read(found->second.back());
   return found->second.back();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "evaluation/builtin_callee.hpp"
+#include "evaluation/invariants.hpp"
 #include "evaluation/operations/operation.hpp"
 #include "evaluation/survey.hpp"
 #include "evaluation/xaeval.hpp"
@@ -64,8 +65,8 @@ class linker {
   };
   binder link_with(const uqname& variable, const cexpr_ptr& body);
 
-  // Nothing for a global, and for a name that is not bound.
-  std::optional<slot> find_slot(const uqname& variable) const;
+  // Nothing for a global, and for a name that is not bound. Counts as a read of the variable.
+  std::optional<slot> find_slot(const uqname& variable);
 
   // The body is linked later, so that recursion needs no special care.
   const linked_function& function(const CDefinedFunction& definition);
@@ -75,6 +76,7 @@ class linker {
   const eenv& bindings() const { return bindings_; }
   const nsenv& namespaces() const { return program_.namespaces; }
   survey& facts() { return facts_; }
+  invariants& loops() { return invariants_; }
 
  private:
   linker(linked_program& program, const typing_env& types, const eenv& bindings,
@@ -88,6 +90,7 @@ class linker {
   const eenv& bindings_;
   link_options options_;
   survey facts_;
+  invariants invariants_;
   std::vector<const CDefinedFunction*> waiting_;
 
   // Of the body that is being linked.

@@ -20,6 +20,19 @@ std::uint8_t dependence_on(const uqname* variable) {
   return *variable == kvu_sequence() ? dependence::on_sequence : 0;
 }
 
+// What the node does itself, unless it calls a defined function.
+std::uint8_t effects_of_builtin(const cexpr& node) {
+  if (const auto* call = node.as<CCall>()) {
+    if (optim::prints(call->name)) return dependence::prints;
+    return call->name.is(namespaces::fn_uri, "copy") ? dependence::constructs : 0;
+  }
+  const bool constructs =
+      node.is<CElement>() || node.is<CComputedElement>() || node.is<CAttribute>() ||
+      node.is<CComputedAttribute>() || node.is<CDocument>() || node.is<CText>() ||
+      node.is<CTextLiteral>() || node.is<CPI>() || node.is<CComment>();
+  return constructs ? dependence::constructs : 0;
+}
+
 bool contains(const std::vector<uqname>& names, const uqname& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -47,26 +60,39 @@ std::size_t survey::occurrences(const uqname& name) const {
   return found == occurrences_.end() ? 0 : found->second;
 }
 
+std::size_t survey::repeats_around(const cexpr& expression) const {
+  const auto found = repeats_.find(&expression);
+  return found == repeats_.end() ? 0 : found->second;
+}
+
 bool survey::is_sorted_later(const cexpr_ptr& expression) const {
   const auto found = sorted_later_.find(expression.get());
   return found != sorted_later_.end() && found->second;
 }
 
 void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
-  std::vector<std::pair<const cexpr*, bool>> waiting{{&body, false}};
+  struct place {
+    const cexpr* node;
+    bool ignores_order;
+    std::size_t repeats;
+  };
+  std::vector<place> waiting{{&body, false, 0}};
   while (!waiting.empty()) {
-    const cexpr& node = *waiting.back().first;
-    const bool ignores_order = waiting.back().second;
+    const auto [node, ignores_order, repeats] = waiting.back();
     waiting.pop_back();
-    if (const uqname* variable = variable_read_by(node)) ++occurrences_[*variable];
-    if (const auto* call = node.as<CCall>()) note_call(*call, owner);
+    if (const uqname* variable = variable_read_by(*node)) ++occurrences_[*variable];
+    if (const auto* call = node->as<CCall>()) note_call(*call, owner);
+    if (owner) functions_.at(owner).effects |= effects_of_builtin(*node);
     // A node that is shared must be sorted in each of its places.
-    if (node.is<CFor>() || node.is<CLet>()) {
-      sorted_later_.try_emplace(&node, true).first->second &= ignores_order;
+    if (node->is<CFor>() || node->is<CLet>()) {
+      sorted_later_.try_emplace(node, true).first->second &= ignores_order;
     }
+    std::size_t& fewest = repeats_.try_emplace(node, repeats).first->second;
+    fewest = std::min(fewest, repeats);
     bool is_first = true;
-    for_each_child(node, [&](const cexpr_ptr& child, const child_scope&) {
-      waiting.emplace_back(child.get(), optim::child_ignores_order(node, is_first, ignores_order));
+    for_each_child(*node, [&](const cexpr_ptr& child, const child_scope& scope) {
+      waiting.push_back({child.get(), optim::child_ignores_order(*node, is_first, ignores_order),
+                         repeats + (scope.repeats ? 1 : 0)});
       is_first = false;
     });
   }
@@ -77,8 +103,6 @@ void survey::note_call(const CCall& call, const CDefinedFunction* caller) {
     const auto [facts, is_new] = functions_.try_emplace(callee);
     if (is_new) reached_.push_back(callee);
     if (caller) facts->second.callers.push_back(caller);
-  } else if (caller && optim::prints(call.name)) {
-    functions_.at(caller).prints = true;
   }
 }
 
@@ -97,9 +121,9 @@ void survey::spread_to_callers() {
     const function_facts callee = functions_.at(changed.back());
     changed.pop_back();
     for (const CDefinedFunction* caller : callee.callers) {
-      bool& prints = functions_.at(caller).prints;
-      bool grew = callee.prints && !prints;
-      prints |= callee.prints;
+      std::uint8_t& effects = functions_.at(caller).effects;
+      bool grew = (callee.effects & ~effects) != 0;
+      effects |= callee.effects;
       for (const uqname& name : callee.hidden) grew |= add_hidden(*caller, name);
       if (grew) changed.push_back(caller);
     }
@@ -120,11 +144,11 @@ std::uint8_t survey::dependences_of(const cexpr& node) {
 
 std::uint8_t survey::own_dependences(const cexpr& node) const {
   const auto* call = node.as<CCall>();
-  if (!call) return dependence_on(variable_read_by(node));
+  if (!call) return dependence_on(variable_read_by(node)) | effects_of_builtin(node);
   const CDefinedFunction* callee = definition_of(*call);
-  if (!callee) return optim::prints(call->name) ? dependence::prints : 0;
+  if (!callee) return effects_of_builtin(node);
   const function_facts& facts = functions_.at(callee);
-  std::uint8_t all = facts.prints ? dependence::prints : 0;
+  std::uint8_t all = facts.effects;
   for (const uqname& name : facts.hidden) all |= dependence_on(&name);
   return all;
 }

@@ -18,6 +18,7 @@ inline constexpr std::uint8_t on_position = 2;
 inline constexpr std::uint8_t on_last = 4;
 inline constexpr std::uint8_t on_sequence = 8;
 inline constexpr std::uint8_t prints = 16;
+inline constexpr std::uint8_t constructs = 32;  // nodes whose identity is new at each evaluation
 }  // namespace dependence
 
 class survey {
@@ -40,6 +41,9 @@ class survey {
   // which also removes duplicates.
   bool is_sorted_later(const cexpr_ptr& expression) const;
 
+  // How many loops of its function body, or of the main expression, evaluate the expression.
+  std::size_t repeats_around(const cexpr& expression) const;
+
   // Whether the expression may have one of the dependences, through calls too.
   bool depends(const cexpr_ptr& expression, std::uint8_t dependences) {
     return (dependences_of(*expression) & dependences) != 0;
@@ -48,7 +52,7 @@ class survey {
  private:
   struct function_facts {
     std::vector<uqname> hidden;
-    bool prints = false;
+    std::uint8_t effects = 0;  // prints and constructs
     std::vector<const CDefinedFunction*> callers;
   };
 
@@ -65,6 +69,7 @@ class survey {
   std::unordered_map<uqname, std::size_t> occurrences_;
   std::unordered_map<const cexpr*, bool> sorted_later_;
   std::unordered_map<const cexpr*, std::uint8_t> dependences_;
+  std::unordered_map<const cexpr*, std::size_t> repeats_;
 };
 
 }  // namespace korvu

@@ -1,5 +1,6 @@
 #include "evaluation/fused/fusion.hpp"
 
+#include "evaluation/fused/join.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/type_test.hpp"
 
@@ -33,8 +34,8 @@ std::optional<operand> fuse_call(linker& state, const cexpr_ptr& expression) {
 }  // namespace
 
 std::optional<operand> fuse(linker& state, const cexpr_ptr& expression) {
-  for (const auto attempt : {fuse_path, fuse_filter, fuse_general_comparison, fuse_untyped_cast,
-                             fuse_type_check, fuse_call}) {
+  for (const auto attempt : {fuse_path, fuse_filter, fuse_general_comparison, fuse_for_join,
+                             fuse_some_join, fuse_untyped_cast, fuse_type_check, fuse_call}) {
     if (std::optional<operand> shortcut = attempt(state, expression)) return shortcut;
   }
   return std::nullopt;

@@ -9,6 +9,7 @@
 #include "datamodel/node_values.hpp"
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/fused/item_kinds.hpp"
+#include "evaluation/fused/join.hpp"
 #include "evaluation/fused/path_step.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
@@ -286,11 +287,29 @@ class path final : public operation {
   bool is_one_forward_step_;
 };
 
+// A predicate that ignores positions may as well filter the nodes of the whole path before it, which
+// it can then take from an index.
+std::optional<operand> join_last_predicate(linker& state, const cexpr_ptr& expression,
+                                           const path_shape& shape) {
+  const step_shape& last = shape.steps.back();
+  if (!shape.is_sorted || !last.step || last.filters.empty()) return std::nullopt;
+  const std::optional<join_shape> test = as_join(state.facts(), last.filters.back());
+  if (!test) return std::nullopt;
+  path_shape before = shape;
+  before.steps.back().filters.pop_back();
+  const std::size_t first_read = state.loops().reads_so_far();
+  std::optional<join> joined = join::link(state, expression, *test, kvu_dot(), std::nullopt,
+                                          {expression, make_operand<path>(state, before), first_read});
+  if (!joined) return std::nullopt;
+  return with_join(std::move(*joined), make_operand<path>(state, shape));
+}
+
 }  // namespace
 
 std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression) {
   const std::optional<path_shape> shape = as_path(state.facts(), expression);
   if (!shape) return std::nullopt;
+  if (std::optional<operand> joined = join_last_predicate(state, expression, *shape)) return joined;
   return make_operand<path>(state, *shape);
 }
 

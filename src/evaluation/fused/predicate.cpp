@@ -8,6 +8,7 @@
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/fused/item_kinds.hpp"
+#include "evaluation/fused/join.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -92,13 +93,22 @@ predicate::verdict predicate::judge(frame variables) const {
 std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression) {
   const std::optional<filter_shape> shape = as_filter(state.facts(), expression);
   if (!shape) return std::nullopt;
-  return make_action([input = state.link(shape->input), test = predicate(state, *shape)](
-                         frame variables, sequence& out) {
+  const std::size_t first_read = state.loops().reads_so_far();
+  operand input = state.link(shape->input);
+  const std::optional<join_shape> join_test = as_join(state.facts(), *shape);
+  std::optional<join> joined;
+  if (join_test) {
+    joined = join::link(state, expression, *join_test, kvu_dot(), std::nullopt,
+                        {shape->input, input, first_read});
+  }
+  operand filter = make_action([input = std::move(input), test = predicate(state, *shape)](
+                                   frame variables, sequence& out) {
     const evaluated items(input, variables);
     test.select(
         variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
         [&](std::size_t index) { out.push_back((*items)[index]); });
   });
+  return joined ? with_join(std::move(*joined), std::move(filter)) : filter;
 }
 
 }  // namespace korvu::fused

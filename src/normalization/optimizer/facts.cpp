@@ -87,8 +87,9 @@ facts of_defined_call(std::span<const facts> arguments, const prolog_facts& prol
 
 facts of_builtin_call(const rqname& function, std::span<const facts> arguments) {
   if (looks_at_no_node(function)) return {};
-  if (prints(function)) return {effect::lasting};
-  if (loads_document(function)) return {effect::ordered};
+  // Documents take their places in document order as they are first loaded, so a load must happen
+  // where the query has it, even if nothing reads what it gives.
+  if (prints(function) || loads_document(function)) return {effect::lasting};
   if (function.is(fn_uri, "copy")) return constructed(arguments, effect::ordered);
   facts result = drawn_from(arguments);
   result.acts = first_use(arguments);

@@ -20,7 +20,7 @@ namespace korvu::optim {
 enum class effect : std::uint8_t {
   none,
   ordered,  // may be dropped with its expression, but must not pass another effect
-  lasting,  // must take place: output, or the first use of a node that others can reach
+  lasting,  // must take place: output, a load, or the first use of a node that others can reach
 };
 
 // Whether a value may hold a constructed node that has no place in document order yet.

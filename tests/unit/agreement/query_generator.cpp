@@ -134,9 +134,7 @@ std::string query_generator::query() {
   std::string statements = statement();
   while (chance(15))
     statements += (chance(20) ? expand(";\ndelete %N;\n", 1) : ";\n") + statement();
-  // The optimiser may drop an unused load, which would change the order of the documents. So $d
-  // loads the first one whether or not it is used.
-  return prolog_for(statements + "$d") + statements;
+  return prolog_for(statements) + statements;
 }
 
 std::string query_generator::statement() {

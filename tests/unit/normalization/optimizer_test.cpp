@@ -35,13 +35,15 @@ std::size_t sorts_in(const string& query) {
 TEST(Optimizer, DropsAndInlinesBindings) {
   for (const auto& [query, form] : std::initializer_list<std::pair<string, string>>{
            {"let $x := error() return 1", "1"},
-           {"let $x := document('missing')/a return 1", "1"},
            {"let $x := <a><b/></a> let $y := ($x, $x) let $z := ($y, $y) return 1", "1"},
            {"let $x := 1 let $x := ($x, 2) return ($x, 3)", "1, 2, 3"},
            {"let $x := <a/> return if ($c) then $x else 2",
             "if (fn:boolean(($c))) then (element a {}) else (2)"},
            {"let $x := $g for $y at $i in $s return $x", "for $y in ($s) return $g"},
            {"let $x := 1 return error($x)", "xf:error(1)"},
+           {"let $x := document('missing')/a return 1",
+            "let $x := (kvu:distinct-docorder((for $kvu:dot in (fn:document((\"missing\"))) "
+            "return child::a))) return 1"},
            {"remove(document('a'), count(document('b')))",
             "fn:remove((fn:document((\"a\"))), (fn:data((fn:count((fn:document((\"b\"))))))))"},
            {"$s/a/b",
@@ -60,6 +62,8 @@ TEST(Optimizer, LeavesOtherBindingsAlone) {
            "let $x := (1, 2) return some $y in $s satisfies $x",
            "let $x := $y for $y in $s return $x",
            "error(let $x := 1 return 2)",
+           // A load places its document in document order, whether or not it is read.
+           "let $x := kvu:document-sax('missing') return 1",
        }) {
     EXPECT_EQ(optimized(query), test::one_line(test::core_of(query)));
   }

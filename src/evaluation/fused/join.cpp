@@ -1,0 +1,392 @@
+#include "evaluation/fused/join.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "evaluation/cast.hpp"
+#include "evaluation/fused/shapes.hpp"
+#include "evaluation/operations/plain.hpp"
+#include "foundations/syntax/substitution.hpp"
+#include "evaluation/xerror.hpp"
+#include "foundations/hashing.hpp"
+
+namespace korvu::fused {
+namespace {
+
+using index_list = std::vector<std::uint32_t>;
+
+const cexpr_ptr& without_boolean(const cexpr_ptr& expression) {
+  const cexpr_ptr* inner = operand_of(expression, namespaces::fn_uri, "boolean");
+  return inner ? without_boolean(*inner) : expression;
+}
+
+// typeswitch (operand) case $u as xs:untyped return `cast` default ... return `otherwise`
+struct untyped_switch {
+  const cexpr_ptr& operand;
+  const uqname& untyped;
+  const cexpr_ptr& cast;
+  const case_clause<cexpr_ptr>& otherwise;
+};
+
+std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression) {
+  const auto* choice = expression->as<CTypeswitch>();
+  if (!choice || choice->cases.size() != 2) return std::nullopt;
+  const case_clause<cexpr_ptr>& first = choice->cases[0];
+  if (!is_case_for(first, AtomicUntyped) || !first.variable || choice->cases[1].test.type) {
+    return std::nullopt;
+  }
+  return untyped_switch{choice->operand, *first.variable, first.body, choice->cases[1]};
+}
+
+// One side of a general comparison: $own, cast as the type of $other asks if it is untyped.
+bool is_general_side(const cexpr_ptr& expression, const uqname& own, const uqname& other) {
+  const std::optional<untyped_switch> outer = as_untyped_switch(expression);
+  if (!outer || !is_variable(outer->operand, own) || outer->otherwise.variable ||
+      !is_variable(outer->otherwise.body, own) || outer->untyped == other) {
+    return false;
+  }
+  const auto* inner = outer->cast->as<CTypeswitch>();
+  if (!inner || !is_variable(inner->operand, other) || inner->cases.size() != 4) return false;
+  const auto& cases = inner->cases;
+  const uqname& untyped = outer->untyped;
+  return std::none_of(cases.begin(), cases.end(), [](const auto& each) { return each.variable; }) &&
+         is_case_for(cases[0], AtomicUntyped) && is_cast_of(cases[0].body, AtomicString, untyped) &&
+         is_case_for(cases[1], AtomicString) && is_cast_of(cases[1].body, AtomicString, untyped) &&
+         is_case_for_numbers(cases[2]) && is_cast_of(cases[2].body, AtomicDouble, untyped) &&
+         !cases[3].test.type &&
+         (is_variable(cases[3].body, untyped) || is_variable(cases[3].body, own));
+}
+
+// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the operand.
+const cexpr_ptr* value_side(const cexpr_ptr& expression) {
+  const std::optional<untyped_switch> shape = as_untyped_switch(expression);
+  if (!shape || !shape->otherwise.variable ||
+      !is_variable(shape->otherwise.body, *shape->otherwise.variable) ||
+      !is_cast_of(shape->cast, AtomicString, shape->untyped)) {
+    return nullptr;
+  }
+  return &shape->operand;
+}
+
+std::optional<cexpr_list> equality_operands(survey& facts, const cexpr_ptr& expression) {
+  const std::optional<call_shape> call = as_call(facts, without_boolean(expression));
+  if (!call || !call->source.name.is(namespaces::op_uri, "equal") || call->arguments.size() != 2) {
+    return std::nullopt;
+  }
+  return call->arguments;
+}
+
+// some $a in A satisfies some $b in B satisfies op:equal(...), as `=` is normalised.
+std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_general_equality(survey& facts,
+                                                                    const cexpr_ptr& condition) {
+  const auto* outer = condition->as<CSome>();
+  const auto* inner = outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
+  if (!inner || inner->type) return std::nullopt;
+  const std::optional<cexpr_list> sides = equality_operands(facts, inner->condition);
+  // Between them, the two sides read $a three times, which leaves none for B.
+  if (!sides || !is_general_side(sides->front(), outer->variable, inner->variable) ||
+      !is_general_side(sides->back(), inner->variable, outer->variable) ||
+      facts.occurrences(outer->variable) != 3) {
+    return std::nullopt;
+  }
+  return std::pair(outer->input, inner->input);
+}
+
+std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_value_equality(survey& facts,
+                                                                  const cexpr_ptr& condition) {
+  const std::optional<cexpr_list> sides = equality_operands(facts, condition);
+  const cexpr_ptr* left = sides ? value_side(sides->front()) : nullptr;
+  const cexpr_ptr* right = sides ? value_side(sides->back()) : nullptr;
+  if (!left || !right) return std::nullopt;
+  return std::pair(*left, *right);
+}
+
+// The double that equals a number exactly, where comparing it as a double is what the operator
+// does: doubles, and integers that a double holds exactly.
+std::optional<double> exact_double(const item& value) {
+  constexpr std::int64_t exact_limit = std::int64_t{1} << std::numeric_limits<double>::digits;
+  std::optional<std::int64_t> whole;
+  if (value.is(AtomicDouble)) return value.get_atomic().get<AtomicDouble>();
+  if (value.is(AtomicInt)) whole = value.get_atomic().get<AtomicInt>();
+  if (value.is(AtomicInteger)) whole = value.get_atomic().get<AtomicInteger>().to_int64();
+  if (!whole || *whole < -exact_limit || *whole > exact_limit) return std::nullopt;
+  return static_cast<double>(*whole);
+}
+
+// The key of a double; nothing for NaN, which equals nothing. Zero has one sign.
+std::optional<double> number_key(double value) {
+  if (value != value) return std::nullopt;
+  return value == 0 ? 0.0 : value;
+}
+
+// The index of one input, for one operator.
+class join_index final : public cell_contents {
+ public:
+  join_index(const nsenv& namespaces, bool is_general)
+      : namespaces_(namespaces), is_general_(is_general) {}
+
+  // Declines for good where a key is of a sort that has no hash.
+  void add(const sequence& keys, std::uint32_t position) {
+    if (!is_general_ && keys.size() > 1) usable = false;
+    for (const item& key : keys) {
+      if (usable) add(key, position);
+    }
+  }
+
+  // Appends the positions whose keys match one of the values, or declines.
+  bool probe(const sequence& values, index_list& found) const {
+    if (!is_general_ && values.size() > 1) return false;
+    for (const item& value : values) {
+      if (!probe(value, found)) return false;
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return true;
+  }
+
+  bool is_empty() const { return by_text_.empty() && by_number_.empty() && !has_untyped_; }
+
+  bool usable = true;
+  sequence items;
+
+ private:
+  bool is_text(const item& value) const {
+    return value.is(AtomicString) || (!is_general_ && value.is(AtomicUntyped));
+  }
+
+  void add(const item& key, std::uint32_t position) {
+    if (key.is(AtomicUntyped) && is_general_) {
+      has_untyped_ = true;
+      by_text_[std::string(key.get_atomic().text())].push_back(position);
+      const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
+      if (!number) {
+        has_untyped_not_number_ = true;
+      } else if (const auto found = number_key(number->get<AtomicDouble>())) {
+        by_untyped_number_[*found].push_back(position);
+      }
+    } else if (is_text(key)) {
+      has_strings_ = true;
+      by_text_[std::string(key.get_atomic().text())].push_back(position);
+    } else if (const std::optional<double> number = exact_double(key)) {
+      has_numbers_ = true;
+      if (const auto found = number_key(*number)) by_number_[*found].push_back(position);
+    } else {
+      usable = false;
+    }
+  }
+
+  // Where a pair of the value and some key would fail, only the plain filter knows whether the
+  // failure comes before a match.
+  bool probe(const item& value, index_list& found) const {
+    if (value.is(AtomicUntyped) && is_general_) {
+      add_all(by_text_, std::string_view(value.get_atomic().text()), found);
+      if (!has_numbers_) return true;
+      const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
+      if (!number) return false;
+      if (const auto key = number_key(number->get<AtomicDouble>())) add_all(by_number_, *key, found);
+      return true;
+    }
+    if (is_text(value)) {
+      if (has_numbers_) return false;
+      add_all(by_text_, std::string_view(value.get_atomic().text()), found);
+      return true;
+    }
+    const std::optional<double> number = exact_double(value);
+    if (!number || has_strings_ || has_untyped_not_number_) return false;
+    if (const auto key = number_key(*number)) {
+      add_all(by_number_, *key, found);
+      add_all(by_untyped_number_, *key, found);
+    }
+    return true;
+  }
+
+  template <typename Map, typename Key>
+  static void add_all(const Map& positions, const Key& key, index_list& found) {
+    const auto entry = positions.find(key);
+    if (entry != positions.end()) found.insert(found.end(), entry->second.begin(), entry->second.end());
+  }
+
+  const nsenv& namespaces_;
+  bool is_general_;
+  bool has_untyped_ = false;
+  bool has_untyped_not_number_ = false;
+  bool has_strings_ = false;  // or, for `eq`, untyped values
+  bool has_numbers_ = false;
+  string_map<index_list> by_text_;
+  std::unordered_map<double, index_list> by_number_;
+  std::unordered_map<double, index_list> by_untyped_number_;
+};
+
+}  // namespace
+
+std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
+                                  function_ref<bool(const cexpr_ptr&)> reads_item) {
+  bool is_general = true;
+  auto sides = as_general_equality(facts, without_boolean(condition));
+  if (!sides) {
+    is_general = false;
+    sides = as_value_equality(facts, condition);
+  }
+  if (!sides) return std::nullopt;
+  auto [key, probe] = *sides;
+  if (!reads_item(key)) std::swap(key, probe);
+  constexpr std::uint8_t effects = dependence::prints | dependence::constructs;
+  if (!reads_item(key) || reads_item(probe) || facts.depends(key, effects) ||
+      facts.depends(probe, effects)) {
+    return std::nullopt;
+  }
+  return join_shape{key, probe, is_general};
+}
+
+std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
+  if (facts.depends(filter.test, dependence::on_position | dependence::on_last)) return std::nullopt;
+  return as_join(facts, filter.test,
+                 [&](const cexpr_ptr& side) { return facts.depends(side, dependence::on_dot); });
+}
+
+std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const join_shape& shape,
+                               const uqname& item, const std::optional<uqname>& position,
+                               input items) {
+  if (state.facts().depends(items.source, dependence::prints | dependence::constructs)) {
+    return std::nullopt;
+  }
+  join linked(state.namespaces());
+  linked.input_ = std::move(items.linked);
+  linked.is_general_ = shape.is_general;
+  const linker::scope variable(state, item);
+  std::optional<linker::scope> counter;
+  if (position) linked.position_ = counter.emplace(state, *position).bound();
+  linked.key_ = {variable.bound(), state.link(shape.key)};
+  const free_slots reads = state.loops().reads_since(items.first_read, variable.bound());
+
+  const std::size_t probe_reads = state.loops().reads_so_far();
+  linked.probe_ = state.link(shape.probe);
+  const free_slots probed = state.loops().reads_since(probe_reads, UINT32_MAX);
+  if (std::any_of(probed.begin(), probed.end(), [&](slot read) { return read >= variable.bound(); }))
+    return std::nullopt;
+
+  const std::optional<cell_ref> cell = state.loops().cell_for(*expression, reads);
+  if (!cell) return std::nullopt;
+  linked.cell_ = *cell;
+  return linked;
+}
+
+bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
+  std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+  if (!cell) cell = build(variables);
+  const auto& index = static_cast<const join_index&>(*cell);
+  if (!index.usable) return false;
+  // Without a key, `=` never evaluates its other side.
+  if (index.is_empty() && (is_general_ || index.items.empty())) return true;
+  index_list found;
+  try {
+    sequence scratch;
+    if (!index.probe(probe_.atomized(variables, scratch), found)) return false;
+  } catch (const error::query&) {
+    return false;
+  } catch (const xerror::xquery_error&) {
+    return false;
+  }
+  for (const std::uint32_t position : found) keep(position, index.items[position]);
+  return true;
+}
+
+std::unique_ptr<cell_contents> join::build(frame variables) const {
+  auto index = std::make_unique<join_index>(*namespaces_, is_general_);
+  try {
+    input_.append_to(variables, index->items);
+    loop_variable current(variables, key_.variable);
+    loop_variable counter(variables, position_);
+    for (std::uint32_t i = 0; i < index->items.size() && index->usable; ++i) {
+      current.set(index->items[i]);
+      if (position_) counter.set(item::of<AtomicInteger>(std::int64_t{i} + 1));
+      sequence scratch;
+      index->add(key_.body.atomized(variables, scratch), i);
+    }
+  } catch (const error::query&) {
+    index->usable = false;
+  } catch (const xerror::xquery_error&) {
+    index->usable = false;
+  }
+  return index;
+}
+
+operand with_join(join joined, operand plain) {
+  return make_action(
+      [joined = std::move(joined), plain = std::move(plain)](frame variables, sequence& out) {
+        const auto keep = [&](std::size_t, const item& passed) { out.push_back(passed); };
+        if (!joined.select(variables, keep)) plain.append_to(variables, out);
+      });
+}
+
+namespace {
+
+// The join that a loop's condition computes, if the loop can take its items from one. A declared
+// type tests every item, and so does the plain loop.
+template <typename Loop>
+std::optional<join_shape> loop_join(survey& facts, const Loop& loop, const cexpr_ptr& condition) {
+  if (loop.type) return std::nullopt;
+  return as_join(facts, condition, [&](const cexpr_ptr& side) {
+    return free_variables(side).contains(loop.variable);
+  });
+}
+
+}  // namespace
+
+std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression) {
+  const auto* loop = expression->as<CFor>();
+  const auto* choice = loop ? loop->body->as<CIf>() : nullptr;
+  if (!choice || !choice->else_branch->is<CEmpty>()) return std::nullopt;
+  if (loop->position && (loop->position == loop->variable)) return std::nullopt;
+  const std::optional<join_shape> shape = loop_join(state.facts(), *loop, choice->condition);
+  if (!shape) return std::nullopt;
+  const std::size_t first_read = state.loops().reads_so_far();
+  std::optional<join> joined = join::link(state, expression, *shape, loop->variable,
+                                          loop->position, {loop->input, state.link(loop->input), first_read});
+  if (!joined) return std::nullopt;
+  const linker::scope variable(state, loop->variable);
+  std::optional<linker::scope> position;
+  if (loop->position) position.emplace(state, *loop->position);
+  return make_action([joined = std::move(*joined), item_slot = variable.bound(),
+                      position_slot = position ? std::optional(position->bound()) : std::nullopt,
+                      body = state.link(choice->then_branch),
+                      plain = plain::link(state, expression, *loop)](frame variables,
+                                                                     sequence& out) {
+    // Building the index, before the first call of `run`, binds the same slots.
+    sequence current;
+    sequence counter;
+    const auto run = [&](std::size_t index, const item& passed) {
+      variables[item_slot] = &(current = passed);
+      if (position_slot) {
+        counter = item::of<AtomicInteger>(static_cast<std::int64_t>(index) + 1);
+        variables[*position_slot] = &counter;
+      }
+      body.append_to(variables, out);
+    };
+    if (!joined.select(variables, run)) plain.append_to(variables, out);
+  });
+}
+
+std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression) {
+  const auto* some = expression->as<CSome>();
+  if (!some) return std::nullopt;
+  const std::optional<join_shape> shape = loop_join(state.facts(), *some, some->condition);
+  if (!shape) return std::nullopt;
+  const std::size_t first_read = state.loops().reads_so_far();
+  std::optional<join> joined = join::link(state, expression, *shape, some->variable, std::nullopt,
+                                          {some->input, state.link(some->input), first_read});
+  if (!joined) return std::nullopt;
+  return make_condition([joined = std::move(*joined),
+                         plain = plain::link(state, expression, *some)](frame variables) {
+    bool found = false;
+    if (!joined.select(variables, [&](std::size_t, const item&) { found = true; })) {
+      return plain.holds(variables);
+    }
+    return found;
+  });
+}
+
+}  // namespace korvu::fused

@@ -1,0 +1,82 @@
+// A filter by equality between a value of each item and a value that does not depend on the item,
+// over a sequence that does not depend on the loop around the filter: a join.
+//
+// The first run builds a hash index of the sequence by its items' keys, in a cell of the outermost
+// level that the sequence and the keys do not depend on (invariants.hpp). Each run then probes the
+// index with its own values, and gives the items that have a matching key, once each and in the
+// order of the sequence, as the plain filter does.
+//
+// The comparison keeps its exact meaning. An untyped value beside a string or another untyped value
+// compares as a string, beside a number as a double; NaN equals nothing. Where some pair of values
+// would be an error, or is of a type that has no exact hash here (a decimal, a float, a date), or
+// where computing a key or a probe fails, the join declines, and the plain filter runs instead, so
+// that it decides on the error too. The keys and the probe never print nor construct nodes, so
+// computing them in another order than the plain filter does changes nothing else.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "evaluation/fused/filter_shape.hpp"
+#include "evaluation/linker.hpp"
+#include "foundations/function_ref.hpp"
+
+namespace korvu::fused {
+
+// key = probe, or key eq probe.
+struct join_shape {
+  cexpr_ptr key;  // reads the item
+  cexpr_ptr probe;
+  bool is_general;  // `=`, whose sides are sequences
+};
+
+// The equality that the condition computes, with `key` the side that `reads_item` says depends on
+// the item and `probe` the side that does not.
+std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
+                                  function_ref<bool(const cexpr_ptr&)> reads_item);
+
+// The join that a predicate computes, which must not depend on the position.
+std::optional<join_shape> as_join(survey& facts, const filter_shape& filter);
+
+class join {
+ public:
+  // The input, which `source` computes, is linked already, after `first_read`
+  // (invariants::reads_so_far). Links the key and the probe, with the item as `item` and, if it is
+  // given, its position as `position`. Nothing where the index would not pay, outside a loop that
+  // it can serve, or would not be exact: where the input constructs nodes, whose identities would
+  // be new at each run, or where the probe reads the item.
+  struct input {
+    const cexpr_ptr& source;
+    operand linked;
+    std::size_t first_read;
+  };
+  static std::optional<join> link(linker& state, const cexpr_ptr& expression,
+                                  const join_shape& shape, const uqname& item,
+                                  const std::optional<uqname>& position, input items);
+
+  // Calls `keep` with each item that passes and its index in the input, in order. False, having
+  // called nothing, where the plain filter must decide.
+  bool select(frame variables, function_ref<void(std::size_t, const item&)> keep) const;
+
+ private:
+  explicit join(const nsenv& namespaces) : namespaces_(&namespaces) {}
+
+  std::unique_ptr<cell_contents> build(frame variables) const;
+
+  const nsenv* namespaces_;
+  operand input_;
+  linker::binder key_;
+  std::optional<slot> position_;
+  operand probe_;
+  bool is_general_ = true;
+  cell_ref cell_ = {};
+};
+
+// Runs the join, or `plain` where the join declines.
+operand with_join(join joined, operand plain);
+
+// for $x in E return if (C) then B else (), and some $x in E satisfies C, where C is a join.
+std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression);
+std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression);
+
+}  // namespace korvu::fused

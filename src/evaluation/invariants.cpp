@@ -1,0 +1,174 @@
+#include "evaluation/invariants.hpp"
+
+#include <algorithm>
+
+#include "evaluation/builtins/effective_boolean.hpp"
+#include "evaluation/survey.hpp"
+
+namespace korvu {
+namespace {
+
+// The cells of one run of a level. They are made when the first of them is filled.
+struct cell_block {
+  explicit cell_block(std::uint32_t size) : size(size) {}
+
+  std::uint32_t size;
+  std::unique_ptr<std::unique_ptr<cell_contents>[]> cells;
+};
+
+// A frame holds pointers to sequences, and the block's slot holds one to a block instead. Nothing
+// but cell_ref::in reads that slot.
+const sequence* as_frame_entry(cell_block& block) {
+  return reinterpret_cast<const sequence*>(&block);
+}
+
+// The level's operation, which gives each of its runs a block of cells.
+class level_run final : public operation {
+ public:
+  level_run(operand inner, slot block, std::uint32_t size)
+      : inner_(std::move(inner)), block_(block), size_(size) {}
+
+  void append_to(frame variables, sequence& out) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    inner_.append_to(variables, out);
+  }
+  // A view may lie in a cell, which does not outlive the run.
+  const sequence& view(frame variables, sequence& scratch) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    const sequence& value = inner_.view(variables, scratch);
+    if (&value != &scratch) scratch = value;
+    return scratch;
+  }
+  const sequence& atomized(frame variables, sequence& scratch) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    const sequence& value = inner_.atomized(variables, scratch);
+    if (&value != &scratch) scratch = value;
+    return scratch;
+  }
+  std::size_t count(frame variables, std::size_t enough) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    return inner_.count(variables, enough);
+  }
+  bool holds(frame variables) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    return inner_.holds(variables);
+  }
+  bool effective_boolean(frame variables) const override {
+    cell_block cells(size_);
+    variables[block_] = as_frame_entry(cells);
+    return inner_.effective_boolean(variables);
+  }
+
+ private:
+  operand inner_;
+  slot block_;
+  std::uint32_t size_;
+};
+
+struct held_value final : cell_contents {
+  sequence value;
+};
+
+class cached final : public operation {
+ public:
+  cached(operand inner, cell_ref cell) : inner_(std::move(inner)), cell_(cell) {}
+
+  void append_to(frame variables, sequence& out) const override { out.append(value(variables)); }
+  const sequence& view(frame variables, sequence&) const override { return value(variables); }
+  std::size_t count(frame variables, std::size_t) const override { return value(variables).size(); }
+  bool effective_boolean(frame variables) const override {
+    return bltin::effective_boolean_value(value(variables));
+  }
+
+ private:
+  const sequence& value(frame variables) const {
+    std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+    if (!cell) {
+      auto computed = std::make_unique<held_value>();
+      inner_.append_to(variables, computed->value);
+      cell = std::move(computed);
+    }
+    return static_cast<const held_value&>(*cell).value;
+  }
+
+  operand inner_;
+  cell_ref cell_;
+};
+
+// Whether evaluating the expression again could cost more than looking it up.
+bool is_worth_a_cell(const cexpr& expression) {
+  return !expression.is<CVar>() && !expression.is<CLiteral>() && !expression.is<CEmpty>() &&
+         !expression.is<CTuple>() && !expression.is<CTupleField>();
+}
+
+}  // namespace
+
+std::unique_ptr<cell_contents>& cell_ref::in(frame variables) const {
+  auto& cells = *reinterpret_cast<cell_block*>(const_cast<sequence*>(variables[block]));
+  if (!cells.cells) cells.cells = std::make_unique<std::unique_ptr<cell_contents>[]>(cells.size);
+  return cells.cells[index];
+}
+
+invariants::entry invariants::enter(const cexpr& expression, slot& slots_in_use,
+                                    slot& frame_size) {
+  const entry entered{levels_.empty() || slots_in_use > levels_.back().block + 1, reads_.size(),
+                      slots_in_use};
+  if (entered.opens_level) {
+    levels_.push_back({slots_in_use++, facts_.repeats_around(expression)});
+    frame_size = std::max(frame_size, slots_in_use);
+  }
+  return entered;
+}
+
+operand invariants::leave(const cexpr_ptr& expression, const entry& entered, operand linked,
+                          slot& slots_in_use) {
+  if (entered.opens_level) {
+    const level done = levels_.back();
+    levels_.pop_back();
+    --slots_in_use;
+    if (done.cells) linked = make_operand<level_run>(std::move(linked), done.block, done.cells);
+  }
+  free_slots reads = reads_since(entered.first_read, entered.slots_in_use);
+  reads_.resize(entered.first_read);
+  reads_.insert(reads_.end(), reads.begin(), reads.end());
+  if (!is_worth_a_cell(*expression) ||
+      facts_.depends(expression, dependence::prints | dependence::constructs)) {
+    return linked;
+  }
+  const std::optional<cell_ref> cell = cell_for(*expression, reads);
+  return cell ? cached_value(std::move(linked), *cell) : linked;
+}
+
+free_slots invariants::reads_since(std::size_t first_read, slot slots_in_use) const {
+  free_slots reads;
+  for (std::size_t i = first_read; i < reads_.size(); ++i) {
+    if (reads_[i] < slots_in_use) reads.push_back(reads_[i]);
+  }
+  std::sort(reads.begin(), reads.end());
+  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+  return reads;
+}
+
+std::optional<cell_ref> invariants::cell_for(const cexpr& expression, const free_slots& reads) {
+  const slot innermost_read = reads.empty() ? 0 : reads.back() + 1;
+  const auto outermost = std::find_if(levels_.begin(), levels_.end(), [&](const level& each) {
+    return each.block >= innermost_read;
+  });
+  // Without a loop between the level and the expression, each run evaluates it once anyway. An
+  // inner level runs no less often, so it would serve no better.
+  if (outermost == levels_.end() || facts_.repeats_around(expression) <= outermost->repeats) {
+    return std::nullopt;
+  }
+  return cell_ref{outermost->block, outermost->cells++};
+}
+
+operand cached_value(operand linked, cell_ref cell) {
+  return make_operand<cached>(std::move(linked), cell);
+}
+
+}  // namespace korvu
