@@ -183,9 +183,11 @@ class ProcessTest(unittest.TestCase):
                                                       files=cuts)
             self.assertEqual((status, output, errors.count("_Error: ")), (1, "", len(cuts)))
 
-    def test_typing_gives_up_on_constructors_nested_beyond_reason(self):
-        self.assertEqual(self.run_queries("<a>" * 10_000 + "</a>" * 10_000, switches="-static on"),
-                         (1, "", "System_Error: Type too large\n"))
+    def test_typing_follows_constructors_nested_deep(self):
+        nested = "<a>" * 10_000 + "</a>" * 10_000
+        typed = self.run_queries(nested, switches="-static on")
+        self.assertEqual(typed[0], 0)
+        self.assertEqual(typed, self.run_queries(nested))
 
     def test_exhausted_memory_ends_its_file_only(self):
         limit = (resource.RLIMIT_AS, 256 << 20)
