@@ -103,9 +103,15 @@ class comparator : public generic_operator {
 
   // A typed variant promotes both items to its type, and refuses what does not promote.
   bool of_promoted_items(const item& left, const item& right) const {
-    if (left.is(*rules_.promoted_to) && right.is(*rules_.promoted_to)) {
-      return of_items(left, right);
+    const atomic_type type = *rules_.promoted_to;
+    if (type == AtomicInteger || type == AtomicDecimal) {
+      const auto a = small_whole_number(left), b = small_whole_number(right);
+      if (a && b) return arithmetic::compare(rules_.which, *a, *b);
     }
+    if (type == AtomicDouble && is_double_or_int(left) && is_double_or_int(right)) {
+      return arithmetic::compare(rules_.which, double_of(left), double_of(right));
+    }
+    if (left.is(type) && right.is(type)) return of_items(left, right);
     return by_builtin(left, right);
   }
 

@@ -270,6 +270,42 @@ TEST_F(fusion, agrees_on_general_comparisons_of_long_sequences) {
   EXPECT_LT(succeeded, queries * 9 / 10);
 }
 
+TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
+  start();
+  const std::vector<std::string> inputs = {"(10 to 20)", "$d//b", "$d//c/ancestor::*",
+                                           "$d//b/ancestor-or-self::node()", "$d//b[2 > position()]"};
+  const std::vector<std::string> bounds = {"0",
+                                           "1",
+                                           "3",
+                                           "2.5",
+                                           "3.0",
+                                           "2.9999999999999999999",
+                                           "3.0000000000000000001",
+                                           "xs:float(2.5)",
+                                           "(0e0 div 0)",
+                                           "(-1e0 div 0)",
+                                           "-1",
+                                           "100",
+                                           "last()",
+                                           "(last() - 1)",
+                                           "\"2\"",
+                                           "xs:untyped(\"2\")",
+                                           "xs:untyped(\"x\")",
+                                           "$d/r/a[1]/@k",
+                                           "()",
+                                           "(1, 3)",
+                                           "$i"};
+  for (const std::string& input : inputs) {
+    for (const char* name : {"=", "!=", "<", "<=", ">", ">=", "eq", "ne", "lt", "ge"}) {
+      for (const std::string& bound : bounds) {
+        const std::string loop = "for $i in (2, 4) return ";
+        expect_agreement(loop + input + "[position() " + name + " " + bound + "]");
+        expect_agreement(loop + input + "[" + bound + " " + name + " position()]");
+      }
+    }
+  }
+}
+
 TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
   start();
   for (const char* query : {
