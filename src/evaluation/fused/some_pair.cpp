@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "evaluation/cast.hpp"
@@ -83,12 +83,67 @@ std::optional<atomic_value> converted(const nsenv& namespaces, const item& value
   return cast::eval_cast(namespaces, type, atomic);
 }
 
+// A set of values of one type, in one block: a miss, the common case of a join, costs one look at
+// one slot rather than a walk through scattered nodes.
+class value_set {
+ public:
+  // At most half the slots are taken, so that probes stay short.
+  explicit value_set(std::size_t most) {
+    if (most == 0) return;
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * most, 16)));
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    values_.reserve(most);
+  }
+
+  void insert(atomic_value value) {
+    const std::size_t hash = std::hash<atomic_value>{}(value);
+    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      slot& next = slots_[at];
+      if (next.index == 0) {
+        values_.push_back(std::move(value));
+        next = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(values_.size())};
+        return;
+      }
+      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) return;
+    }
+  }
+
+  bool contains(const atomic_value& value) const {
+    if (slots_.empty()) return false;
+    const std::size_t hash = std::hash<atomic_value>{}(value);
+    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      const slot& next = slots_[at];
+      if (next.index == 0) return false;
+      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) {
+        return true;
+      }
+    }
+  }
+
+ private:
+  struct slot {
+    std::uint32_t tag;
+    std::uint32_t index;  // one more than that of the value; 0 for a free slot
+  };
+
+  // The high bits of a product mix all the bits of the hash.
+  std::size_t first_slot(std::size_t hash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15) >>
+                                    shift_);
+  }
+
+  std::vector<atomic_value> values_;
+  std::vector<slot> slots_;
+  unsigned shift_ = 0;
+};
+
 bool is_ordered(const atomic_value& value) { return std::is_eq(value <=> value); }
 
 // What the operator needs to know of some values of one type.
 class summary {
  public:
-  explicit summary(comparison which) : which_(which) {}
+  summary(comparison which, std::size_t size)
+      : which_(which), values_(which == comparison::equal ? size : 0) {}
 
   void add(atomic_value value) {
     if (!first_) {
@@ -121,7 +176,7 @@ class summary {
 
  private:
   comparison which_;
-  std::unordered_set<atomic_value> values_;
+  value_set values_;
   std::optional<atomic_value> first_;
   bool has_other_ = false;
   std::optional<atomic_value> least_;
@@ -166,7 +221,7 @@ class right_side {
     for (const made_summary& made : summaries_) {
       if (made.kind == kind && made.type == type) return made.values;
     }
-    summary& values = summaries_.emplace_back(made_summary{kind, type, summary(rules_.which)}).values;
+    summary& values = summaries_.emplace_back(made_summary{kind, type, summary(rules_.which, members_[static_cast<std::size_t>(kind)].size())}).values;
     for (const item* member : members_[static_cast<std::size_t>(kind)]) {
       std::optional<atomic_value> value = converted(namespaces_, *member, type);
       if (!value) {
