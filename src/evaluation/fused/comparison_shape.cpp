@@ -12,8 +12,8 @@ using arithmetic::comparison;
 // In the order of the enumeration.
 constexpr std::array comparison_names = {"equal", "nequal", "lt", "gt", "le", "ge"};
 // Those that have typed variants of the comparisons, which are named after them.
-constexpr std::array typed_variants = {AtomicDouble, AtomicFloat,  AtomicDecimal,
-                                       AtomicInteger, AtomicInt,   AtomicString,
+constexpr std::array typed_variants = {AtomicDouble,  AtomicFloat,  AtomicDecimal,
+                                       AtomicInteger, AtomicInt,    AtomicString,
                                        AtomicQName,   AtomicAnyURI, AtomicBoolean};
 
 // One side of a general comparison: $own, cast after the type of $other if it is untyped. Where

@@ -47,8 +47,8 @@ std::optional<position_comparison> as_position_comparison(survey& facts, const c
     const std::optional<pair_rules> rules = comparison_rules_of(*call);
     if (rules) found = with_sides(rules->which, call->arguments[0], call->arguments[1]);
   }
-  constexpr std::uint8_t varies = dependence::on_dot | dependence::on_position |
-                                  dependence::on_sequence | dependence::prints;
+  constexpr std::uint8_t varies =
+      dependence::on_dot | dependence::on_position | dependence::on_sequence | dependence::prints;
   if (!found || facts.depends(found->bound, varies)) return std::nullopt;
   return found;
 }

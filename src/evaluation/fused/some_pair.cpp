@@ -187,7 +187,8 @@ class right_side {
  public:
   right_side(const nsenv& namespaces, const pair_rules& rules, const sequence& items)
       : namespaces_(namespaces), rules_(rules) {
-    for (const item& each : items) members_[static_cast<std::size_t>(group_of(each))].push_back(&each);
+    for (const item& each : items)
+      members_[static_cast<std::size_t>(group_of(each))].push_back(&each);
   }
 
   // Whether the row of `left` holds a pair; none where it must be compared pair by pair.
@@ -221,7 +222,11 @@ class right_side {
     for (const made_summary& made : summaries_) {
       if (made.kind == kind && made.type == type) return made.values;
     }
-    summary& values = summaries_.emplace_back(made_summary{kind, type, summary(rules_.which, members_[static_cast<std::size_t>(kind)].size())}).values;
+    summary& values =
+        summaries_
+            .emplace_back(made_summary{
+                kind, type, summary(rules_.which, members_[static_cast<std::size_t>(kind)].size())})
+            .values;
     for (const item* member : members_[static_cast<std::size_t>(kind)]) {
       std::optional<atomic_value> value = converted(namespaces_, *member, type);
       if (!value) {

@@ -273,7 +273,8 @@ TEST_F(fusion, agrees_on_general_comparisons_of_long_sequences) {
 TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
   start();
   const std::vector<std::string> inputs = {"(10 to 20)", "$d//b", "$d//c/ancestor::*",
-                                           "$d//b/ancestor-or-self::node()", "$d//b[2 > position()]"};
+                                           "$d//b/ancestor-or-self::node()",
+                                           "$d//b[2 > position()]"};
   const std::vector<std::string> bounds = {"0",
                                            "1",
                                            "3",
