@@ -95,6 +95,21 @@ SEQUENCES = [
 JOINS = [
     Shape("predicate-join", "for $c in $d//customer return count($d//order[@customer = $c/@id])",
           megabytes=0.4),
+    Shape("position-equal", "let $s := (1 to {n}) "
+          "return sum(for $i in 1 to {n} return $s[position() = $i])", n=5000),
+    Shape("position-below", "let $s := (1 to {n}) "
+          "return sum(for $i in 1 to {n} return sum($s[position() < 10]))", n=5000),
+    Shape("decimals-equal", "let $l := for $i in 1 to {n} return $i * 1.5 "
+          "let $m := for $i in 1 to {n} return $i * 1.5 + 0.25 return $l = $m", n=200000),
+    # Each operator where no pair holds, so that every pair would be compared.
+    Shape("numbers-every-operator", "let $low := for $i in 1 to {n} return $i * 0.5e0 "
+          "let $high := for $i in 1 to {n} return $i + {n} + 0.5 "
+          "let $twos := for $i in 1 to {n} return xs:float(2) "
+          "let $ints := for $i in 1 to {n} return 2 "
+          "return ($high < $low, $high <= $low, $low > $high, $low >= $high, $twos != $ints, "
+          "$low = $high)", n=200000),
+    Shape("integers-equal", "let $l := 1 to {n} let $m := for $i in 1 to {n} return $i + {n} "
+          "return $l = $m", n=200000),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
