@@ -7,24 +7,12 @@
 
 #include "foundations/names/prefix_table.hpp"
 #include "foundations/overloaded.hpp"
+#include "foundations/syntax/keywords.hpp"
 #include "foundations/utilities.hpp"
 #include "foundations/values/canonical_text.hpp"
 
 namespace korvu::print {
 namespace {
-
-// Sorted. "assert", "cast", "treat" and "validate" are keywords before "as" or "ascending".
-// clang-format off
-constexpr auto keywords = std::to_array<std::string_view>({
-    "after", "and", "as", "ascending", "assert", "at", "atomic", "attribute", "before", "case",
-    "cast", "default", "delete", "descending", "div", "document", "element", "else", "empty", "end",
-    "eq", "every", "except", "for", "ge", "gt", "idiv", "if", "in", "insert", "intersect", "into",
-    "is", "isnot", "item", "le", "let", "lt", "mod", "namespace", "ne", "node", "numeric", "or",
-    "return", "returns", "satisfies", "some", "stable", "text", "then", "to", "treat", "type",
-    "typeswitch", "union", "update", "validate", "where",
-});
-// clang-format on
-static_assert(std::is_sorted(keywords.begin(), keywords.end()));
 
 std::string written_name(const uqname& name) {
   std::string text = namespaces::string_of_uqname(name);
@@ -32,7 +20,7 @@ std::string written_name(const uqname& name) {
 }
 
 std::string escaped(const std::string& name) {
-  return std::binary_search(keywords.begin(), keywords.end(), name) ? ':' + name : name;
+  return keywords::is_keyword(name) ? ':' + name : name;
 }
 
 template <name_role Role>
@@ -41,12 +29,6 @@ void print_symbol(formatter& out, symbol<Role> name) {
 }
 
 std::string quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
-
-std::string string_literal(std::string_view text) {
-  std::string doubled;
-  for (char c : text) doubled.append(c == '"' ? 2 : 1, c);
-  return quoted(doubled);
-}
 
 std::string double_literal(double value) {
   if (std::isinf(value)) return "1e999";  // only a literal too large to hold reads as infinity
@@ -84,6 +66,12 @@ std::string_view spelling(Enum value, const std::string_view (&spellings)[Size])
 }
 
 }  // namespace
+
+std::string string_literal(std::string_view text) {
+  std::string doubled;
+  for (char c : text) doubled.append(c == '"' ? 2 : 1, c);
+  return quoted(doubled);
+}
 
 bool& print_prefix_flag() {
   static bool flag = true;

@@ -37,6 +37,9 @@ void print_symbol_escape(formatter& out, symbol<Role> name) {
   out.text(print_prefix_flag() ? name.prefix_string() : name.string());
 }
 
+// Between double quotes, each double quote doubled, as a query writes a string.
+std::string string_literal(std::string_view text);
+
 std::string string_of_basety(atomic_type type);
 // For reading: nothing is escaped, and a double shows twelve digits.
 std::string string_of_baseval(const atomic_value& value);
