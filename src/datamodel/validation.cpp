@@ -164,4 +164,11 @@ sequence validate_document(const nsenv& environment, const schema& types, const 
   return item(*validator(environment, types).validate(*types.root, uri, document.children()), 0);
 }
 
+void require_declared_root(const schema& types, relem_symbol root, std::string_view written) {
+  if (!types.find(root)) {
+    throw error::query(error::Wrong_Args,
+                       "Unknown schema element in validate:" + std::string(written));
+  }
+}
+
 }  // namespace korvu::validation

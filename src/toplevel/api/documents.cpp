@@ -24,6 +24,8 @@ Items load_document_validate(const Context& context, const std::string& file_nam
     schema types = prolog.typing.schemaenv();
     namespace_scopes scopes(prolog.namespaces);
     types.root = xml_astutil::step_within_xml_element(scopes, true, document.root()).name;
+    validation::require_declared_root(
+        types, *types.root, namespaces::string_of_uqname(document.root().element_name().name()));
     return to_objects(
         validation::validate_document(prolog.namespaces, types, any_uri::get_base_uri(), document));
   });
