@@ -25,7 +25,7 @@ std::string escaped(const std::string& name) {
 
 template <name_role Role>
 void print_symbol(formatter& out, symbol<Role> name) {
-  out.text(print_prefix_flag() ? name.prefix_string() : name.string());
+  out.text(print_prefix_flag() ? prefixed_name(name) : name.string());
 }
 
 std::string quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
@@ -78,18 +78,17 @@ bool& print_prefix_flag() {
   return flag;
 }
 
+std::string prefixed_name(const rqname& name) {
+  return namespaces::string_of_uqname({namespaces::get_printed_prefix(name.uri), name.local});
+}
+
 void print_namespaces(formatter& out) {
   bool has_printed = false;
   for (const namespace_binding& binding : namespaces::prefix_table()) {
     if (binding.prefix.kind == WildcardPrefix || namespaces::is_built_in_namespace(binding))
       continue;
-    const std::string uri = namespaces::string_of_uri(binding.uri);
-    if (binding.prefix.kind == Prefix) {
-      out.print("declare namespace %s = %s@\n", binding.prefix.name, uri);
-    } else {
-      out.print("default %s namespace = %s@\n",
-                binding.prefix.kind == DefaultElementPrefix ? "element" : "function", uri);
-    }
+    out.print("declare namespace %s = %s@\n", namespaces::get_printed_prefix(binding.uri).name,
+              namespaces::string_of_uri(binding.uri));
     has_printed = true;
   }
   if (has_printed) out.force_newline();
@@ -115,9 +114,7 @@ void print_variable(formatter& out, const uqname& name) {
 }
 
 void print_rqname(formatter& out, const rqname& name) {
-  out.text(print_prefix_flag()
-               ? namespaces::string_of_uqname({namespaces::get_uri_prefix(name.uri), name.local})
-               : namespaces::string_of_rqname(name));
+  out.text(print_prefix_flag() ? prefixed_name(name) : namespaces::string_of_rqname(name));
 }
 
 void print_elem_symbol(formatter& out, elem_symbol name) { print_symbol(out, name); }
