@@ -6,16 +6,18 @@
 #include <utility>
 
 #include "foundations/error.hpp"
+#include "foundations/utf8.hpp"
 #include "foundations/whitespace.hpp"
 
 namespace korvu::query_parsing {
 
+// Locations stay offsets into the whole text, byte-order mark included.
 lexer::lexer(const std::string& text, file_id file)
     : begin_(text.c_str()),
       limit_(begin_ + text.size()),
-      start_(begin_),
-      cursor_(begin_),
-      marker_(begin_),
+      start_(begin_ + (text.starts_with(utf8::byte_order_mark) ? utf8::byte_order_mark.size() : 0)),
+      cursor_(start_),
+      marker_(start_),
       file_(file) {}
 
 token lexer::next() {
