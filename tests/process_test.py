@@ -122,6 +122,18 @@ class ProcessTest(unittest.TestCase):
                 after = {path.name: path.read_text() for path in pathlib.Path(folder).iterdir()}
                 self.assertEqual(after, before | written)
 
+    def test_an_output_through_a_link_replaces_the_file_that_it_points_to(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            (path / "0.xq").write_text("1")
+            (path / "real.xml").write_text("as it was")
+            (path / "link.xml").symlink_to("real.xml")
+            subprocess.run([BINARY, "-output-xml", "link.xml", "0.xq"], cwd=folder, timeout=SECONDS)
+            self.assertTrue((path / "link.xml").is_symlink())
+            self.assertEqual(sorted(file.name for file in path.iterdir()),
+                             ["0.xq", "link.xml", "real.xml"])
+            self.assertEqual((path / "real.xml").read_text(), "1\n")
+
     def test_deep_nesting_ends_its_file_only(self):
         depth = 20_000
         queries = [before * depth + middle + after * depth for before, middle, after in NESTINGS]
