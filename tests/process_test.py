@@ -9,6 +9,9 @@ import sys
 import tempfile
 import unittest
 
+import run_cases
+import run_examples
+
 BINARY = pathlib.Path(sys.argv.pop(1)).resolve()
 PROJECT = pathlib.Path(__file__).resolve().parent.parent
 # Ample for linear work under the sanitizers, and too short for quadratic work on these inputs.
@@ -121,6 +124,34 @@ class ProcessTest(unittest.TestCase):
                                capture_output=True, timeout=SECONDS)
                 after = {path.name: path.read_text() for path in pathlib.Path(folder).iterdir()}
                 self.assertEqual(after, before | written)
+
+    def test_an_output_through_a_link_replaces_the_file_that_it_points_to(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            (path / "0.xq").write_text("1")
+            (path / "real.xml").write_text("as it was")
+            (path / "link.xml").symlink_to("real.xml")
+            subprocess.run([BINARY, "-output-xml", "link.xml", "0.xq"], cwd=folder, timeout=SECONDS)
+            self.assertTrue((path / "link.xml").is_symlink())
+            self.assertEqual(sorted(file.name for file in path.iterdir()),
+                             ["0.xq", "link.xml", "real.xml"])
+            self.assertEqual((path / "real.xml").read_text(), "1\n")
+
+    def test_each_example_of_the_guide_runs_from_its_pretty_printed_form(self):
+        for case in run_examples.read_examples(PROJECT / "docs/language.md"):
+            with self.subTest(case.title, line=case.line_number), \
+                    tempfile.TemporaryDirectory() as folder:
+                run_cases.write_files(pathlib.Path(folder), case.files)
+                options = case.args[:-1]
+
+                def run(*words):
+                    return subprocess.run([BINARY, *options, *words], cwd=folder,
+                                          capture_output=True, text=True, timeout=SECONDS)
+                written = run("query.xq")
+                run("-pretty-print", "again", "query.xq")
+                rewritten = run("again_pretty.xq")
+                self.assertEqual((rewritten.stdout, rewritten.stderr.split("\n")[0]),
+                                 (written.stdout, written.stderr.split("\n")[0]))
 
     def test_deep_nesting_ends_its_file_only(self):
         depth = 20_000

@@ -20,7 +20,7 @@ enum class ErrorKind {
   Automata, Undefined, Mapping_Failure, Unmapped_Type, Non_Deterministic_Regexp, Validation_Error,
   Load_Error, Schema_Error, Algebra_Error, Statistics, Toplevel_Error, Cast_Error, Key_Error,
   KeyRef_Error,
-  System_Error,  // a file that cannot be read or written, or a query that exhausts the stack
+  System_Error,  // a file that cannot be read or written, or a query that exhausts the stack or memory
 };
 // clang-format on
 

@@ -167,7 +167,10 @@ void validator::start_element(const sax_event& start, event_stream& events) {
     }
   }
   const relem_symbol name = scopes_.resolve(element_names_.intern(start.name));
-  if (!parent.state) open_.back().state = &automaton_.state_of(fmkmodel(ElementRef{name}));
+  if (!parent.state) {
+    require_declared_root(types_, name, start.name);
+    open_.back().state = &automaton_.state_of(fmkmodel(ElementRef{name}));
+  }
   declared_content& declared = match_element(name);
 
   std::vector<resolved_attribute> attributes;
@@ -280,6 +283,13 @@ sequence validate_document(const nsenv& environment, const schema& types, const 
 sequence validate_document_at_its_root(const nsenv& environment, const schema& types,
                                        const any_uri& uri, event_stream& events) {
   return item(*validator(environment, types).validate(std::nullopt, uri, events), 0);
+}
+
+void require_declared_root(const schema& types, relem_symbol root, std::string_view written) {
+  if (!types.find(root)) {
+    throw error::query(error::Wrong_Args,
+                       "Unknown schema element in validate:" + std::string(written));
+  }
 }
 
 }  // namespace korvu::validation

@@ -18,4 +18,8 @@ sequence validate_document(const nsenv& environment, const schema& types, const 
 sequence validate_document_at_its_root(const nsenv& environment, const schema& types,
                                        const any_uri& uri, event_stream& events);
 
+// Throws Wrong_Args unless the schema declares the element, which a document is to be validated
+// against. `written` is the element's name as the caller wrote it.
+void require_declared_root(const schema& types, relem_symbol root, std::string_view written);
+
 }  // namespace korvu::validation

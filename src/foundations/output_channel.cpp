@@ -51,9 +51,10 @@ output_channel::output_channel(int descriptor, std::string name)
 // A replacement goes beside the file that a link points to, and leaves the link in place.
 std::string output_channel::file_behind(const std::string& file_name) {
   std::error_code failure;
-  const std::filesystem::path path =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(file_name, failure), failure);
-  return failure ? file_name : path.string();
+  const std::filesystem::path whole = std::filesystem::absolute(file_name, failure);
+  if (failure) return file_name;
+  const std::filesystem::path followed = std::filesystem::weakly_canonical(whole, failure);
+  return failure ? whole.string() : followed.string();
 }
 
 std::shared_ptr<output_channel> output_channel::replacing(const std::string& file_name) {
@@ -118,13 +119,21 @@ void output_channel::close() {
   }
 }
 
+// A file that was not written whole does not replace its target.
 void output_channel::commit() {
-  close();
-  if (replacement_.empty() || has_failed_) return;
+  try {
+    close();
+  } catch (...) {
+    discard();
+    throw;
+  }
+  if (replacement_.empty()) return;
+  if (has_failed_) return discard();
   if (::chmod(replacement_.c_str(), replacement_mode_) != 0 ||
       ::rename(replacement_.c_str(), target_.c_str()) != 0) {
-    has_failed_ = true;
-    throw error::system::from_errno(name_);
+    const error::system failure = error::system::from_errno(name_);
+    discard();
+    throw failure;
   }
   replacement_.clear();
 }

@@ -7,6 +7,9 @@
 
 namespace korvu::utf8 {
 
+// A text may start with it, to say that it is UTF-8; it is no part of the text.
+inline constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 struct character {
   char32_t code;
   std::size_t length;

@@ -50,14 +50,15 @@ query_module load_pervasive() {
   }
 }
 
-normalized_query load_query_file(const std::string& file_name) {
+loaded_query load_query_file(const std::string& file_name) {
   trace("Loading query files");
   query_module context = load_context(load_pervasive());
   query_module query = monitor::wrap_monitor({phase_kind::parsing},
                                              [&] { return parseutil::parseFXQuery(file_name); });
-  const query_module whole = parseutil::mergeFXQuery(std::move(context), std::move(query));
-  return monitor::wrap_monitor({phase_kind::normalization},
-                               [&] { return mapping::mapFXQuery(whole); });
+  const query_module whole = parseutil::mergeFXQuery(std::move(context), query);
+  normalized_query normalized = monitor::wrap_monitor({phase_kind::normalization},
+                                                      [&] { return mapping::mapFXQuery(whole); });
+  return {std::move(query), std::move(normalized)};
 }
 
 context_prolog load_context_default() {

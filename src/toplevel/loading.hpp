@@ -10,8 +10,13 @@ namespace korvu::toputils {
 
 query_module load_pervasive();
 
-// The prelude, the context file of the settings, if any, and the query.
-normalized_query load_query_file(const std::string& file_name);
+// The query as it was written, and as normalised behind the prelude and the settings' context file.
+struct loaded_query {
+  query_module query;
+  normalized_query normalized;
+};
+
+loaded_query load_query_file(const std::string& file_name);
 
 // The prelude, alone or followed by the given declarations. The settings' context file is not read.
 context_prolog load_context_default();

@@ -120,7 +120,10 @@ void eval_query_file(const std::string& file_name) {
     parseutil::parseFXQuery(file_name);
     return;
   }
-  const normalized_query query = load_query_file(file_name);
+  const auto [written, query] = load_query_file(file_name);
+  if (const auto& pretty = settings().pretty_formatter; pretty && conf::settings().print_expr_on) {
+    pretty->print("%a@?", with(print::print_prolog, written));
+  }
   if (conf::settings().projection_on) project(query.module, path_analysis::query_path_analysis);
   if (conf::settings().optimized_projection_on) {
     project(query.module, path_analysis::query_path_analysis_optim);

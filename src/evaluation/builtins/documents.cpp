@@ -106,10 +106,7 @@ relem_symbol declared_element(const call_context& context, std::string_view writ
   const uqname name = namespaces::uqname_element_of_string(written);
   const relem_symbol element =
       relem_symbol::intern(name.prefix, resolve::resolve_element_qname(context.namespaces, name));
-  if (!context.types.find(element)) {
-    throw error::query(error::Wrong_Args,
-                       "Unknown schema element in validate:" + std::string(written));
-  }
+  validation::require_declared_root(context.types, element, written);
   return element;
 }
 

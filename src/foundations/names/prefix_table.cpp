@@ -30,6 +30,18 @@ class output_prefixes {
     in_order_.push_back(&*by_uri_.emplace(uri, std::move(prefix)).first);
   }
 
+  const namespace_prefix& printed(const namespace_uri& uri, const namespace_prefix& output) {
+    const bool is_bare =
+        output.kind == DefaultElementPrefix || output.kind == DefaultFunctionPrefix;
+    if (!is_bare || &output == &bare_) return output;
+    auto [entry, is_new] = printed_.try_emplace(uri, output);
+    if (!is_new) return entry->second;
+    do {
+      entry->second = new_prefix(output);
+    } while (!taken_.insert(entry->second).second);
+    return entry->second;
+  }
+
   std::vector<namespace_binding> bindings() const {
     std::vector<namespace_binding> all;
     all.reserve(in_order_.size());
@@ -48,6 +60,7 @@ class output_prefixes {
 
   namespace_prefix bare_ = DefaultElementPrefix;
   uri_map by_uri_;
+  uri_map printed_;  // the default namespaces, with the prefixes that they print with
   std::unordered_set<namespace_prefix> taken_;
   std::vector<const uri_map::value_type*> in_order_;
   std::size_t invented_count_ = 0;
@@ -75,6 +88,10 @@ const namespace_prefix& get_uri_prefix(const namespace_uri& uri) {
   if (const namespace_prefix* prefix = table().find(uri)) return *prefix;
   throw error::query(error::Internal_Error,
                      "Uri not '" + string_of_uri(uri) + "'registered in prefix table");
+}
+
+const namespace_prefix& get_printed_prefix(const namespace_uri& uri) {
+  return table().printed(uri, get_uri_prefix(uri));
 }
 
 std::vector<namespace_binding> prefix_table() { return table().bindings(); }

@@ -14,6 +14,11 @@ namespace korvu::namespaces {
 void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix);
 const namespace_prefix& get_uri_prefix(const namespace_uri& uri);
 
+// The prefix with which the printers show the names of the URI. It is the output prefix, but for
+// a default namespace: its names would print bare like those in no namespace, so it gets a prefix
+// of its own, invented once. A written document still declares it as the default.
+const namespace_prefix& get_printed_prefix(const namespace_uri& uri);
+
 // Every recorded pair, oldest first.
 std::vector<namespace_binding> prefix_table();
 

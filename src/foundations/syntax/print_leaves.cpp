@@ -7,24 +7,12 @@
 
 #include "foundations/names/prefix_table.hpp"
 #include "foundations/overloaded.hpp"
+#include "foundations/syntax/keywords.hpp"
 #include "foundations/utilities.hpp"
 #include "foundations/values/canonical_text.hpp"
 
 namespace korvu::print {
 namespace {
-
-// Sorted. "assert", "cast", "treat" and "validate" are keywords before "as" or "ascending".
-// clang-format off
-constexpr auto keywords = std::to_array<std::string_view>({
-    "after", "and", "as", "ascending", "assert", "at", "atomic", "attribute", "before", "case",
-    "cast", "default", "delete", "descending", "div", "document", "element", "else", "empty", "end",
-    "eq", "every", "except", "for", "ge", "gt", "idiv", "if", "in", "insert", "intersect", "into",
-    "is", "isnot", "item", "le", "let", "lt", "mod", "namespace", "ne", "node", "numeric", "or",
-    "return", "returns", "satisfies", "some", "stable", "text", "then", "to", "treat", "type",
-    "typeswitch", "union", "update", "validate", "where",
-});
-// clang-format on
-static_assert(std::is_sorted(keywords.begin(), keywords.end()));
 
 std::string written_name(const uqname& name) {
   std::string text = namespaces::string_of_uqname(name);
@@ -32,21 +20,15 @@ std::string written_name(const uqname& name) {
 }
 
 std::string escaped(const std::string& name) {
-  return std::binary_search(keywords.begin(), keywords.end(), name) ? ':' + name : name;
+  return keywords::is_keyword(name) ? ':' + name : name;
 }
 
 template <name_role Role>
 void print_symbol(formatter& out, symbol<Role> name) {
-  out.text(print_prefix_flag() ? name.prefix_string() : name.string());
+  out.text(print_prefix_flag() ? prefixed_name(name) : name.string());
 }
 
 std::string quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
-
-std::string string_literal(std::string_view text) {
-  std::string doubled;
-  for (char c : text) doubled.append(c == '"' ? 2 : 1, c);
-  return quoted(doubled);
-}
 
 std::string double_literal(double value) {
   if (std::isinf(value)) return "1e999";  // only a literal too large to hold reads as infinity
@@ -85,9 +67,19 @@ std::string_view spelling(Enum value, const std::string_view (&spellings)[Size])
 
 }  // namespace
 
+std::string string_literal(std::string_view text) {
+  std::string doubled;
+  for (char c : text) doubled.append(c == '"' ? 2 : 1, c);
+  return quoted(doubled);
+}
+
 bool& print_prefix_flag() {
   static bool flag = true;
   return flag;
+}
+
+std::string prefixed_name(const rqname& name) {
+  return namespaces::string_of_uqname({namespaces::get_printed_prefix(name.uri), name.local});
 }
 
 void print_namespaces(formatter& out) {
@@ -95,13 +87,8 @@ void print_namespaces(formatter& out) {
   for (const namespace_binding& binding : namespaces::prefix_table()) {
     if (binding.prefix.kind == WildcardPrefix || namespaces::is_built_in_namespace(binding))
       continue;
-    const std::string uri = namespaces::string_of_uri(binding.uri);
-    if (binding.prefix.kind == Prefix) {
-      out.print("declare namespace %s = %s@\n", binding.prefix.name, uri);
-    } else {
-      out.print("default %s namespace = %s@\n",
-                binding.prefix.kind == DefaultElementPrefix ? "element" : "function", uri);
-    }
+    out.print("declare namespace %s = %s@\n", namespaces::get_printed_prefix(binding.uri).name,
+              namespaces::string_of_uri(binding.uri));
     has_printed = true;
   }
   if (has_printed) out.force_newline();
@@ -127,9 +114,7 @@ void print_variable(formatter& out, const uqname& name) {
 }
 
 void print_rqname(formatter& out, const rqname& name) {
-  out.text(print_prefix_flag()
-               ? namespaces::string_of_uqname({namespaces::get_uri_prefix(name.uri), name.local})
-               : namespaces::string_of_rqname(name));
+  out.text(print_prefix_flag() ? prefixed_name(name) : namespaces::string_of_rqname(name));
 }
 
 void print_elem_symbol(formatter& out, elem_symbol name) { print_symbol(out, name); }

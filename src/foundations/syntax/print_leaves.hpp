@@ -30,12 +30,22 @@ void print_elem_symbol(formatter& out, elem_symbol name);
 void print_attr_symbol(formatter& out, attr_symbol name);
 void print_group_symbol(formatter& out, group_symbol name);
 
+// prefix:local, with the prefix that the printers give the name's URI.
+std::string prefixed_name(const rqname& name);
+template <name_role Role>
+std::string prefixed_name(symbol<Role> name) {
+  return name.is_resolved() ? prefixed_name(name.resolved().name()) : name.prefix_string();
+}
+
 // A name that is still unresolved belongs to a query that may be read again, so it is escaped.
 template <name_role Role>
 void print_symbol_escape(formatter& out, symbol<Role> name) {
   if (!name.is_resolved()) return print_uqname_escape(out, name.unresolved().name());
-  out.text(print_prefix_flag() ? name.prefix_string() : name.string());
+  out.text(print_prefix_flag() ? prefixed_name(name) : name.string());
 }
+
+// Between double quotes, each double quote doubled, as a query writes a string.
+std::string string_literal(std::string_view text);
 
 std::string string_of_basety(atomic_type type);
 // For reading: nothing is escaped, and a double shows twelve digits.

@@ -354,6 +354,8 @@ void print_expr(formatter& out, const expr_ptr& expression) {
   adjoining(expression, {print_level::comma_list})(out);
 }
 
+void print_single_expr(formatter& out, const expr_ptr& expression) { at(expression)(out); }
+
 void print_update(formatter& out, const update_ptr& statement) {
   match(
       statement->desc,
@@ -368,7 +370,7 @@ void print_update(formatter& out, const update_ptr& statement) {
 }
 
 void print_expr_body(formatter& out, const expr_ptr& expression) {
-  out.print("%a\n@?", at(expression));
+  out.print("%a\n@?", with(print_single_expr, expression));
 }
 
 void print_update_body(formatter& out, const update_ptr& statement) {

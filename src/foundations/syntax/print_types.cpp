@@ -56,7 +56,7 @@ void print_braced(formatter& out, std::string_view keyword, formatter::printer n
 
 void print_local_element(formatter& out, const LocalElement& element) {
   const auto print_name = [&](formatter& target) {
-    print_elem_symbol(target, element.name);
+    print_symbol_escape(target, element.name);
     print_deriv(target, element.derived);
   };
   print_braced(out, "element", print_name, element.content);
@@ -75,13 +75,20 @@ void print_model_prec(formatter& out, const model_ptr& type, level context) {
   match(
       type->desc, [&](const EmptyModel&) { out.text("()"); },
       [&](const NoneModel&) { out.text("none"); }, [&](const TextModel&) { out.text("text"); },
-      [&](const AttributeRef& m) { out.print("attribute %a", with(print_attr_symbol, m.name)); },
-      [&](const LocalAttribute& m) {
-        print_braced(out, "attribute", with(print_attr_symbol, m.name), m.content);
+      [&](const AttributeRef& m) {
+        out.print("attribute %a", with(print_symbol_escape<name_role::attribute>, m.name));
       },
-      [&](const ElementRef& m) { out.print("element %a", with(print_elem_symbol, m.name)); },
+      [&](const LocalAttribute& m) {
+        print_braced(out, "attribute", with(print_symbol_escape<name_role::attribute>, m.name),
+                     m.content);
+      },
+      [&](const ElementRef& m) {
+        out.print("element %a", with(print_symbol_escape<name_role::element>, m.name));
+      },
       [&](const LocalElement& m) { print_local_element(out, m); },
-      [&](const TypeRefModel& m) { out.print("type %a", with(print_group_symbol, m.name)); },
+      [&](const TypeRefModel& m) {
+        out.print("type %a", with(print_symbol_escape<name_role::group>, m.name));
+      },
       [&](const Occurrence& m) { print_repetition(out, m); },
       [&](const SequenceModel& m) { print_infix(out, m, ",", level::sequence, context); },
       [&](const ChoiceModel& m) { print_infix(out, m, " |", level::choice, context); },

@@ -1,7 +1,8 @@
 // The tokens of expressions, declarations and type expressions.
 //
 // The longest match wins, and among equals the first rule. That alone makes "format" a name,
-// "if(" a function call, "2*3" a wildcard between two numbers and "a<b" the start of a tag.
+// "if(" a function call, "2*3" a wildcard between two numbers and "a<b" the start of a tag. A
+// keyword of one word is read as a name, and then looked up in foundations/syntax/keywords.hpp.
 #include <cstring>
 
 #include "foundations/values/bounded_int.hpp"
@@ -68,48 +69,9 @@ token lexer::read_expression() {
                      with_value(OPENINGPI, checked_target(lexeme().substr(2))));
       }
 
-      "or"        { return plain(OR); }
-      "and"       { return plain(AND); }
-      "div"       { return plain(DIV); }
-      "idiv"      { return plain(IDIV); }
-      "mod"       { return plain(MOD); }
-      "to"        { return plain(TO); }
-      "intersect" { return plain(INTERSECT); }
-      "union"     { return plain(UNION); }
-      "except"    { return plain(EXCEPT); }
-      "eq"        { return plain(EQ); }
-      "ne"        { return plain(NE); }
-      "lt"        { return plain(LTOP); }
-      "gt"        { return plain(GTOP); }
-      "le"        { return plain(LTE); }
-      "ge"        { return plain(GTE); }
-      "is"        { return plain(IS); }
-      "isnot"     { return plain(ISNOT); }
-
-      "for"        { return plain(FOR); }
-      "let"        { return plain(LET); }
-      "as"         { return plain(AS); }
-      "at"         { return plain(AT); }
-      "in"         { return plain(IN); }
-      "where"      { return plain(WHERE); }
-      "return"     { return plain(RETURN); }
-      "some"       { return plain(SOME); }
-      "every"      { return plain(EVERY); }
-      "satisfies"  { return plain(SATISFIES); }
-      "if"         { return plain(IF); }
-      "then"       { return plain(THEN); }
-      "else"       { return plain(ELSE); }
-      "end"        { return plain(END); }
-      "typeswitch" { return plain(TYPESWITCH); }
-      "case"       { return plain(CASE); }
-      "default"    { return plain(DEFAULT); }
-
-      "stable"                        { return plain(STABLE); }
       "order" gap "by"                { return plain(ORDERBY); }
       "sort" gap "by"                 { return plain(SORTBY); }
       "stable" white* "sort" gap "by" { return plain(STABLESORTBY); }
-      "ascending"                     { return plain(ASCENDING); }
-      "descending"                    { return plain(DESCENDING); }
       "empty" gap "greatest"          { return plain(EMPTYGREATEST); }
       "empty" gap "least"             { return plain(EMPTYLEAST); }
 
@@ -118,34 +80,17 @@ token lexer::read_expression() {
       "cast" gap "as"                { return plain(CASTAS); }
       "treat" gap "as"               { return plain(TREATAS); }
       "validate" gap "as"            { return plain(VALIDATEAS); }
-      "element"                      { return plain(ELEMENT); }
       "element" gap "of" gap "type"  { return plain(ELEMENTOF); }
-      "attribute"                    { return plain(ATTRIBUTE); }
-      "document"                     { return plain(DOCUMENT); }
       "document" gap "of" gap "type" { return plain(DOCUMENTOF); }
-      "type"                         { return plain(TYPE); }
-      "node"                         { return plain(NODE); }
-      "item"                         { return plain(ITEM); }
-      "atomic"                       { return plain(ATOMIC); }
-      "numeric"                      { return plain(NUMERIC); }
-      "text"                         { return plain(TEXTNODE); }
-      "empty"                        { return plain(EMPTY); }
 
       "comment" white* "("                { return plain(COMMENTLPAR); }
       "text" white* "("                   { return plain(TEXTLPAR); }
       "node" white* "("                   { return plain(NODELPAR); }
       "processing-instruction" white* "(" { return plain(PROCESSINGINSTRUCTIONLPAR); }
 
-      "update"         { return plain(UPDATE); }
-      "insert"         { return plain(INSERT); }
-      "delete"         { return plain(DELETE); }
-      "into"           { return plain(INTO); }
       "as" gap "last"  { return plain(ASLAST); }
       "as" gap "first" { return plain(ASFIRST); }
-      "after"          { return plain(AFTER); }
-      "before"         { return plain(BEFORE); }
 
-      "namespace"                               { return plain(NAMESPACE); }
       "declare" gap "namespace"                 { return plain(DECLARENAMESPACE); }
       "default" gap "element"                   { return plain(DEFAULTELEMENT); }
       "default" gap "function"                  { return plain(DEFAULTFUNCTION); }
@@ -160,7 +105,7 @@ token lexer::read_expression() {
 
       ncname "::" { return with_value(AXIS, resolve_axis(lexeme_before(2))); }
       name "("    { return with_value(FUNCTIONNAMELPAR, lexeme_before(1)); }
-      ncname      { return with_value(NCNAME, lexeme()); }
+      ncname      { return name_or_keyword(NCNAME, keywords::readers::expressions); }
       ":" ncname  { return with_value(NCNAME, lexeme().substr(1)); }
       qname       { return with_value(QNAME, lexeme()); }
 
@@ -196,14 +141,8 @@ token lexer::read_schema() {
       "("  { return plain(LPAR); }
       ")"  { return plain(RPAR); }
 
-      "document"  { return plain(DOCUMENT); }
-      "element"   { return plain(ELEMENT); }
-      "attribute" { return plain(ATTRIBUTE); }
-      "type"      { return plain(TYPE); }
-      "none"      { return plain(NONE); }
-      "text"      { return plain(TEXTNODE); }
       ":" ncname  { return with_value(QNAME, lexeme().substr(1)); }
-      name        { return with_value(QNAME, lexeme()); }
+      name        { return name_or_keyword(QNAME, keywords::readers::types); }
 
       $ { return plain(END_OF_INPUT); }
       * { fail("Illegal character in schema declaration"); }

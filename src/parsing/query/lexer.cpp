@@ -2,19 +2,22 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "foundations/error.hpp"
+#include "foundations/utf8.hpp"
 #include "foundations/whitespace.hpp"
 
 namespace korvu::query_parsing {
 
+// Locations stay offsets into the whole text, byte-order mark included.
 lexer::lexer(const std::string& text, file_id file)
     : begin_(text.c_str()),
       limit_(begin_ + text.size()),
-      start_(begin_),
-      cursor_(begin_),
-      marker_(begin_),
+      start_(begin_ + (text.starts_with(utf8::byte_order_mark) ? utf8::byte_order_mark.size() : 0)),
+      cursor_(start_),
+      marker_(start_),
       file_(file) {}
 
 token lexer::next() {
@@ -53,6 +56,25 @@ token lexer::close_brace() {
 token lexer::declaration_head(parser::token_kind_type kind) {
   const std::string_view words = whitespace::remove_whitespace(lexeme_before(1));
   return enter(state::schema, with_value(kind, words.substr(words.find_last_of(" \t\n\r") + 1)));
+}
+
+token lexer::name_or_keyword(parser::token_kind_type name, keywords::readers rules) const {
+  struct keyword_token {
+    parser::token_kind_type kind;
+    keywords::readers readers;
+  };
+  // In the order of keywords::words.
+  static constexpr keyword_token keyword_tokens[] = {
+#define KORVU_KEYWORD_TOKEN(word, kind, read_by) {kind, keywords::readers::read_by},
+      KORVU_KEYWORDS(KORVU_KEYWORD_TOKEN)
+#undef KORVU_KEYWORD_TOKEN
+  };
+  const std::string_view word = lexeme();
+  const auto* found = std::ranges::lower_bound(keywords::words, word);
+  if (found == keywords::words.end() || *found != word) return with_value(name, word);
+  const keyword_token& keyword = keyword_tokens[found - keywords::words.begin()];
+  const bool is_read = (static_cast<unsigned>(keyword.readers) & static_cast<unsigned>(rules)) != 0;
+  return is_read ? plain(keyword.kind) : with_value(name, word);
 }
 
 axis lexer::resolve_axis(std::string_view name) const {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundations/syntax/keywords.hpp"
 #include "parsing/query/grammar.hh"
 #include "parsing/xml/references.hpp"
 
@@ -67,6 +68,8 @@ class lexer {
   token leave(token closer);
   token close_brace();
   token declaration_head(parser::token_kind_type kind);
+  // The keyword that the lexeme spells, if `rules` read it as one, or else the name.
+  token name_or_keyword(parser::token_kind_type name, keywords::readers rules) const;
   axis resolve_axis(std::string_view name) const;
   std::string_view checked_target(std::string_view target) const;
   // The text gathered since the last markup.

@@ -36,6 +36,9 @@ std::shared_ptr<const Atomic> wrap_atomic(const atomic_value& value) {
   }
 }
 
+// Printed without the formatter, which would need memory of its own.
+constexpr const char* out_of_memory = "System_Error: Out of memory";
+
 std::string printed_form(const std::exception_ptr& failure) {
   std::string text =
       print_to_string([&](formatter& out) { error::print_error_safe(out, failure); });
@@ -120,6 +123,12 @@ void rethrow_for_host() {
     throw Error(ErrorKind::System_Error, printed_form(std::current_exception()));
   } catch (const xerror::xquery_error& raised) {
     throw_raised(raised);
+  } catch (const Error&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw Error(ErrorKind::System_Error, out_of_memory);
+  } catch (const std::length_error&) {
+    throw Error(ErrorKind::System_Error, out_of_memory);
   }
 }
 

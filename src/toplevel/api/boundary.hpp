@@ -27,7 +27,7 @@ Items to_objects(const sequence& items);
 // Throws the host's form of the exception that is being handled.
 [[noreturn]] void rethrow_for_host();
 
-// Every entry point runs its body through this.
+// Every entry point runs its body through this, allocations included.
 template <typename Body>
 auto for_host(Body body) {
   try {
@@ -35,6 +35,12 @@ auto for_host(Body body) {
   } catch (...) {
     rethrow_for_host();
   }
+}
+
+// A new object, made through for_host.
+template <typename Class, typename... Arguments>
+std::shared_ptr<const Class> new_object(const Arguments&... arguments) {
+  return for_host([&] { return std::make_shared<const Class>(arguments...); });
 }
 
 }  // namespace korvu::api

@@ -122,21 +122,19 @@ ProcessingInstruction::ProcessingInstruction(const ItemPtr& target, const ItemPt
 
 std::shared_ptr<const Element> element(const std::shared_ptr<const QName>& name,
                                        const Items& attributes, const Items& children) {
-  return std::make_shared<const Element>(name, attributes, children);
+  return new_object<Element>(name, attributes, children);
 }
 std::shared_ptr<const Attribute> attribute(const std::shared_ptr<const QName>& name,
                                            const ItemPtr& value) {
-  return std::make_shared<const Attribute>(name, value);
+  return new_object<Attribute>(name, value);
 }
-std::shared_ptr<const Text> text(const ItemPtr& content) {
-  return std::make_shared<const Text>(content);
-}
+std::shared_ptr<const Text> text(const ItemPtr& content) { return new_object<Text>(content); }
 std::shared_ptr<const Comment> comment(const ItemPtr& content) {
-  return std::make_shared<const Comment>(content);
+  return new_object<Comment>(content);
 }
 std::shared_ptr<const ProcessingInstruction> processing_instruction(const ItemPtr& target,
                                                                     const ItemPtr& value) {
-  return std::make_shared<const ProcessingInstruction>(target, value);
+  return new_object<ProcessingInstruction>(target, value);
 }
 
 std::shared_ptr<const Node> parent(const ItemPtr& of) {

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <malloc.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <korvu/korvu.hpp>
 
 #include "api_support.hpp"
@@ -10,6 +12,23 @@ namespace korvu::api {
 namespace {
 
 using testing::StartsWith;
+
+// A larger allocation fails, so that a test can run out of memory at once.
+std::size_t allocation_limit = SIZE_MAX;
+
+}  // namespace
+}  // namespace korvu::api
+
+void* operator new(std::size_t size) {
+  void* block = size <= korvu::api::allocation_limit ? std::malloc(size ? size : 1) : nullptr;
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace korvu::api {
+namespace {
 
 std::string answer(const Context& context, const std::string& query, const Items& dot = {}) {
   return serialize_to_string(eval_query_string(context, dot, query));
@@ -92,6 +111,10 @@ TEST(Queries, LoadingValidatesAgainstTheContextsSchema) {
       "true\n");
   EXPECT_EQ(error_of([&] { load_document_validate(context, bad.name()); }).kind(),
             ErrorKind::Validation_Error);
+  const scratch_file undeclared("undeclared.xml", "<p:r xmlns:p='urn:p'/>");
+  const Error failure = error_of([&] { load_document_validate(context, undeclared.name()); });
+  EXPECT_EQ(failure.kind(), ErrorKind::Wrong_Args);
+  EXPECT_STREQ(failure.what(), "Wrong_Args: Unknown schema element in validate:p:r");
 }
 
 TEST(Queries, FailuresCarryTheirKindAndThePrintedMessage) {
@@ -127,6 +150,24 @@ TEST(Queries, FailuresCarryTheirKindAndThePrintedMessage) {
     answer(context, "error(<e>no</e>)");
   } catch (const RaisedError& raised) {
     EXPECT_EQ(serialize_to_string(raised.payload()), "<e>no</e>\n");
+  }
+}
+
+TEST(Queries, RunningOutOfMemoryIsAnError) {
+  const std::string big(1 << 20, 'x');
+  const std::function<void()> attempts[] = {
+      [] {
+        answer(default_context(), "string-join(for $i in 1 to 100000 return \"0123456789\", \"\")");
+      },
+      [&] { xs_string(big); },
+      [&] { element(xs_QName("", "e"), {}, {xs_string(big)}); },
+  };
+  for (const auto& attempt : attempts) {
+    allocation_limit = 1 << 19;
+    const Error failure = error_of(attempt);
+    allocation_limit = SIZE_MAX;
+    EXPECT_EQ(failure.kind(), ErrorKind::System_Error);
+    EXPECT_STREQ(failure.what(), "System_Error: Out of memory");
   }
 }
 

@@ -9,6 +9,7 @@
 namespace korvu {
 namespace {
 
+using namespaces::get_printed_prefix;
 using namespaces::uqname_element_of_string;
 using test::failure_of;
 using testing::MatchesRegex;
@@ -62,6 +63,17 @@ TEST(Names, InNoNamespaceAndInTheFirstDefaultNamespacePrintBare) {
   EXPECT_THAT(element_in(second, "a").prefix_string(), MatchesRegex("xq__[0-9]+:a"));
   EXPECT_EQ(element_in(none, "b").prefix_string(), "b");
   EXPECT_EQ(resolve::resolve_attribute_qname(first, uqname_element_of_string("a")).uri.text, "");
+}
+
+TEST(Names, OnlyNamesInNoNamespacePrintBare) {
+  namespaces::add_uri_prefix(namespace_uri("urn:printed-element"), DefaultElementPrefix);
+  namespaces::add_uri_prefix(namespace_uri("urn:printed-function"), DefaultFunctionPrefix);
+  const std::string element_prefix = get_printed_prefix(namespace_uri("urn:printed-element")).name;
+  EXPECT_THAT(element_prefix, MatchesRegex("xq__[0-9]+"));
+  EXPECT_THAT(get_printed_prefix(namespace_uri("urn:printed-function")).name,
+              MatchesRegex("fn__[0-9]+"));
+  EXPECT_EQ(get_printed_prefix(namespace_uri("urn:printed-element")).name, element_prefix);
+  EXPECT_EQ(get_printed_prefix(namespace_uri("")).kind, DefaultElementPrefix);
 }
 
 TEST(Names, AnOutputPrefixBelongsToOneUri) {

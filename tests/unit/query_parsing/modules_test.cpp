@@ -66,9 +66,9 @@ TEST(Modules, TypeExpressionsGroupChoiceLoosest) {
   EXPECT_EQ(name.string(), "a:b");
   const auto* sequence = type->as<ChoiceModel>()->right->as<SequenceModel>();
   ASSERT_TRUE(sequence && sequence->right->is<InterleaveModel>());
-  EXPECT_EQ(bprintf(print::print_model, sequence->right), "text & element element*?");
+  EXPECT_EQ(bprintf(print::print_model, sequence->right), "text & element :element*?");
   EXPECT_EQ(bprintf(print::print_sort_decl, declarations.at(1)),
-            "define element e {attribute *:* {xsd:int+}, document {()}}");
+            "define element e {attribute * {xsd:int+}, document {()}}");
 }
 
 TEST(Modules, NodesSpanTheirSource) {

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "foundations/conf.hpp"
+#include "foundations/syntax/keywords.hpp"
 #include "foundations/syntax/print_surface.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "shape.hpp"
@@ -35,6 +36,34 @@ TEST(PrintedQueries, TheseComeBackAsWritten) {
            "<a b=\"{{x{1, 2}{3}\" c='\"'>{{&lt; <?p  q?><b/><![CDATA[<&lt;]]></a>",
        }) {
     EXPECT_EQ(printed(query), query);
+  }
+}
+
+TEST(PrintedQueries, APrologComesBackAsWritten) {
+  const std::string prolog =
+      "declare namespace my = \"urn:my\"\n"
+      "default element namespace = \"urn:\"\"d\"\n"
+      "default function namespace = \"urn:f\"\n"
+      "import schema \"a.xsd\"\n"
+      "import schema namespace :in = \"b.xsd\"\n"
+      "import schema default element namespace = \"c.xsd\"\n"
+      "define type t {element :text {xsd:string}, attribute :none?}\n"
+      "define element e {type t}\n"
+      "define global $:for { 5, 6 }\n"
+      "define key \"k\" { $:for } { @id }\n"
+      "define function my:f($n as xsd:integer, $m as item*) as element e* { $m }\n"
+      "define function g() { 1 }\n"
+      "define function signature h(xsd:string, type t?) as (empty)\n"
+      "define function signature (div )(numeric, numeric) as (numeric)\n\n";
+  EXPECT_EQ(bprintf(print::print_prolog, parseutil::parseStringFXQuery(prolog + "1")), prolog);
+}
+
+TEST(PrintedQueries, ANameThatIsAKeywordReadsBackAsAName) {
+  for (const std::string_view word : keywords::words) {
+    const std::string name = ":" + std::string(word);
+    EXPECT_EQ(printed("a/" + name + "/@" + name), "a/" + name + "/@" + name);
+    const std::string type = "define type t {element " + name + " {attribute " + name + "}}\n\n";
+    EXPECT_EQ(bprintf(print::print_prolog, parseutil::parseStringFXQuery(type)), type);
   }
 }
 
