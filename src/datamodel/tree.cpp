@@ -21,6 +21,7 @@ std::pair<std::size_t, std::size_t> rows_of(const typed_values& typed, node_inde
 
 tree::tree(flat_tree nodes, const any_uri& uri, typed_values typed)
     : tree(std::move(nodes), nodeids::new_docid(), std::move(typed)) {
+  has_checked_text_ = true;
   set_uri(uri);
 }
 

@@ -44,7 +44,8 @@ struct typed_values {
 class tree : public ref_counted {
  public:
   // The tree of a loader, which takes the next document identifier. Elements and attributes bear
-  // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent.
+  // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent. Its
+  // texts came through the document reader, which refused any byte that is no XML character.
   tree(flat_tree nodes, const any_uri& uri, typed_values typed = {});
   // A tree without a URI.
   tree(flat_tree nodes, docid document, typed_values typed);
@@ -69,6 +70,9 @@ class tree : public ref_counted {
     return nodes_.text_of((*this)[leaf]).substr(0, (*this)[leaf].name);
   }
   const flat_tree& nodes() const { return nodes_; }
+  // Whether every text is known to be made of XML characters. Typed values are not texts.
+  bool has_checked_text() const { return has_checked_text_; }
+  bool has_typed_values() const { return side_ && !side_->typed.owners.empty(); }
 
   // Whether the node is an attribute or a namespace node of an element, as opposed to a child.
   bool is_attached(node_index node) const {
@@ -138,6 +142,7 @@ class tree : public ref_counted {
 
   flat_tree nodes_;
   docid document_;
+  bool has_checked_text_ = false;
   std::unique_ptr<side_tables> side_;
 };
 
