@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -41,14 +42,38 @@ struct typed_values {
   }
 };
 
+// The namespace declarations that loaded elements had. No name may need one, but content such as
+// an xsi:type value can, so the writer declares them again. One row for each, sorted by owner.
+struct declared_namespaces {
+  struct binding {
+    std::string prefix;  // empty for the default namespace
+    std::string uri;
+  };
+  std::vector<node_index> owners;
+  std::vector<binding> bindings;
+
+  void add(node_index owner, std::string_view prefix, std::string_view uri) {
+    owners.push_back(owner);
+    bindings.push_back({std::string(prefix), std::string(uri)});
+  }
+  // Of the owner with the largest index, which must be `owner`.
+  void remove_last(node_index owner) {
+    while (!owners.empty() && owners.back() == owner) {
+      owners.pop_back();
+      bindings.pop_back();
+    }
+  }
+};
+
 class tree : public ref_counted {
  public:
   // The tree of a loader, which takes the next document identifier. Elements and attributes bear
   // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent. Its
   // texts came through the document reader, which refused any byte that is no XML character.
-  tree(flat_tree nodes, const any_uri& uri, typed_values typed = {});
+  tree(flat_tree nodes, const any_uri& uri, typed_values typed = {},
+       declared_namespaces declared = {});
   // A tree without a URI.
-  tree(flat_tree nodes, docid document, typed_values typed);
+  tree(flat_tree nodes, docid document, typed_values typed, declared_namespaces declared = {});
 
   docid document() const { return document_; }
   // Of the root, when that is a document node.
@@ -88,6 +113,12 @@ class tree : public ref_counted {
     return find_stored_value(node, when);
   }
   void change_value(node_index node, std::span<const atomic_value> values);
+
+  // Those of the element itself.
+  std::span<const declared_namespaces::binding> declarations(node_index element) const;
+  // Those of the element and its ancestors, the nearest of each prefix first.
+  std::vector<const declared_namespaces::binding*> declarations_in_scope(node_index element) const;
+  bool has_declarations() const { return side_ && !side_->declared.owners.empty(); }
 
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
@@ -130,6 +161,7 @@ class tree : public ref_counted {
   struct side_tables {
     any_uri uri;
     typed_values typed;
+    declared_namespaces declared;
     std::vector<moment> deleted_at;  // by index
     std::unordered_map<node_index, std::vector<model_ptr>> annotations;
   };

@@ -127,6 +127,7 @@ declared_content& validator::match_element(relem_symbol name) {
 void validator::add_element(const xml_astutil::entered_element& element,
                             declared_content& declared) {
   builder_.open_element(element.name);
+  for (const auto& [prefix, uri] : element.declarations) builder_.add_declaration(prefix, uri);
   std::optional<atomic_value> value;
   if (declared.kind() == SimpleContent) {
     value = declared.extract_value_from_text(scopes_, gather_full_text_content(element.children));

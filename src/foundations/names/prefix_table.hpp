@@ -13,6 +13,8 @@ namespace korvu::namespaces {
 
 void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix);
 const namespace_prefix& get_uri_prefix(const namespace_uri& uri);
+// Null for a URI that has no prefix yet.
+const namespace_prefix* find_uri_prefix(const namespace_uri& uri);
 
 // Every recorded pair, oldest first.
 std::vector<namespace_binding> prefix_table();
