@@ -84,7 +84,7 @@ void node_writer::write_lone_attribute(place attribute) {
   declarations_ = prefix_declarations(attribute, false);
   out_.text("<_ ");
   for (const prefix_declarations::declaration& declared : declarations_.all()) {
-    write_declaration(declared.prefix, declared.space);
+    write_declaration(declared.prefix, declared.space->uri);
     out_.text(" ");
   }
   start_attribute({attribute.entry().name});
@@ -118,7 +118,7 @@ void node_writer::start_element(subtree_walk& walk) {
     if (has_list) {
       out_.text(" ");
       open_box(box_kind::plain, 0);
-      write_attribute_list(walk, declares_default ? default_namespace : nullptr, declares_default);
+      write_attribute_list(walk, default_namespace, declares_default);
       close_box();
     }
     out_.text("/>");
@@ -132,7 +132,7 @@ void node_writer::start_element(subtree_walk& walk) {
     out_.text(name.opening());
     if (has_list) {
       out_.text(" ");
-      write_attribute_list(walk, declares_default ? default_namespace : nullptr, declares_default);
+      write_attribute_list(walk, default_namespace, declares_default);
     }
     write_xsi_type(walk, value);
     out_.text(">");
@@ -189,19 +189,17 @@ void node_writer::write_attribute_list(const subtree_walk& walk,
   };
   if (declares_default) {
     separate();
-    write_declaration({}, default_namespace);
+    write_declaration({}, default_namespace ? default_namespace->uri : "");
   }
   if (open_.empty()) {
     for (const prefix_declarations::declaration& declared : declarations_.all()) {
       separate();
-      write_declaration(declared.prefix, declared.space);
+      write_declaration(declared.prefix, declared.space->uri);
     }
   }
   for (const declared_namespaces::binding* kept : kept_) {
     separate();
-    out_.print("xmlns:%s=\"", kept->prefix);
-    escaping::write_attribute_value(out_, kept->uri);
-    out_.text("\"");
+    write_declaration(kept->prefix, kept->uri);
   }
   for_each_attribute(walk, [&](place attribute) {
     separate();
@@ -210,9 +208,9 @@ void node_writer::write_attribute_list(const subtree_walk& walk,
   });
 }
 
-void node_writer::write_declaration(std::string_view prefix, const written_namespace* space) {
+void node_writer::write_declaration(std::string_view prefix, std::string_view uri) {
   out_.print("xmlns%s%s=\"", prefix.empty() ? "" : ":", prefix);
-  if (space) escaping::write_attribute_value(out_, space->uri);
+  escaping::write_attribute_value(out_, uri);
   out_.text("\"");
 }
 

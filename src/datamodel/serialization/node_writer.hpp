@@ -38,7 +38,8 @@ class node_writer {
   std::optional<const written_namespace*> keep_declarations(place element, bool is_outermost);
   void write_attribute_list(const subtree_walk& walk, const written_namespace* default_namespace,
                             bool declares_default);
-  void write_declaration(std::string_view prefix, const written_namespace* space);
+  // An empty prefix declares the default namespace; an empty URI, no namespace.
+  void write_declaration(std::string_view prefix, std::string_view uri);
   void start_attribute(rattr_symbol name);
   void finish_attribute(place attribute);
   void write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value);
