@@ -49,8 +49,11 @@ void check_items(std::span<const item> value) {
     } else if (!next.is_node()) {
       continue;
     } else if (const draft* drafted = next.get_node().pending()) {
-      pending.push_back(drafted->typed_value());
-      pending.push_back(drafted->content());
+      const std::span<const item> content = drafted->content();
+      const std::span<const item> typed = drafted->typed_value();
+      // A typed value may be the end of the content, and then it is checked as that.
+      if (typed.data() >= content.data() + content.size()) pending.push_back(typed);
+      pending.push_back(content);
     } else {
       check_subtree(next.locate());
     }
