@@ -78,7 +78,7 @@ WRITING = [
     Shape("write-document", "$d", megabytes=8),
     Shape("write-constructed",
           "<r>{{ for $i in 1 to {n} return <a x='{{ $i }}'>caf\u00e9 &#233; &amp;</a> }}</r>",
-          n=100000),
+          n=200000),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
