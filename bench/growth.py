@@ -112,11 +112,19 @@ JOINS = [
           "return $l = $m", n=200000),
 ]
 
+# Writing results, each text checked for characters that would not read back, then escaped.
+WRITING = [
+    Shape("write-document", "$d", megabytes=8),
+    Shape("write-constructed",
+          "<r>{{ for $i in 1 to {n} return <a x='{{ $i }}'>caf\u00e9 &#233; &amp;</a> }}</r>",
+          n=200000),
+]
+
 # Static typing of large queries, with -static on -dynamic off.
 TYPING = [
 ]
 
-TABLE = SEQUENCES + JOINS + TYPING
+TABLE = SEQUENCES + JOINS + WRITING + TYPING
 
 
 def run(command, folder):

@@ -35,7 +35,7 @@ void event_loader::load_content() {
 }
 
 sequence event_loader::finish(const any_uri& uri) {
-  return item(*make_ref<tree>(builder_.finish(), uri), 0);
+  return item(*make_ref<tree>(builder_.finish(), uri, typed_values{}, std::move(declared_)), 0);
 }
 
 void event_loader::enter_element(const sax_event& start) {
@@ -45,11 +45,17 @@ void event_loader::enter_element(const sax_event& start) {
       scopes_.declare(*prefix, attribute.value);
 }
 
-void event_loader::add_element(std::string_view name, std::span<const xml_attribute> attributes) {
+void event_loader::add_element(std::string_view name, std::span<const xml_attribute> attributes,
+                               bool with_attributes) {
+  const node_index element = builder_.size();
   builder_.open_element(scopes_.resolve(element_names_.intern(name)).id);
   expanded_names_.start_element();
   for (const xml_attribute& attribute : attributes) {
-    if (declared_prefix(attribute.name)) continue;
+    if (const auto prefix = declared_prefix(attribute.name)) {
+      declared_.add(element, *prefix, attribute.value);
+      continue;
+    }
+    if (!with_attributes) continue;
     const rattr_symbol resolved = scopes_.resolve(attribute_names_.intern(attribute.name));
     expanded_names_.add(resolved);
     builder_.add_attribute(resolved.id, attribute.value);

@@ -3,6 +3,7 @@
 
 #include "datamodel/attribute_names.hpp"
 #include "datamodel/sequence.hpp"
+#include "datamodel/tree.hpp"
 #include "parsing/xml/flat_tree_builder.hpp"
 #include "parsing/xml/name_cache.hpp"
 #include "parsing/xml/namespace_scopes.hpp"
@@ -29,11 +30,14 @@ class event_loader {
 
   // Brings the element's namespace declarations into force.
   void enter_element(const sax_event& start);
-  void add_element(std::string_view name, std::span<const xml_attribute> attributes);
+  // The namespace declarations among the attributes are kept whether or not the others are.
+  void add_element(std::string_view name, std::span<const xml_attribute> attributes,
+                   bool with_attributes = true);
   void add_leaf(const sax_event& event);
 
   flat_tree_builder builder_;
   namespace_scopes scopes_;
+  declared_namespaces declared_;
 
  private:
   event_stream& events_;

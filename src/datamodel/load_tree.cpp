@@ -17,7 +17,8 @@ class tree_loader {
  public:
   tree_loader(const nsenv& environment, flat_tree& nodes) : nodes_(nodes), scopes_(environment) {}
 
-  void run() {
+  // Returns the namespace declarations of the elements.
+  declared_namespaces run() {
     const node_index end = nodes_.after(0);
     open_.push_back({0, end, may_strip_});
     for (node_index next = 1; next != end;) {
@@ -33,6 +34,7 @@ class tree_loader {
     while (open_.size() > 1) close_element();
     nodes_.entries[0].subtree_end = kept_;
     nodes_.entries.truncate(kept_);
+    return std::move(declared_);
   }
 
  private:
@@ -50,10 +52,12 @@ class tree_loader {
     const tree_entry element = nodes_.entries[parsed];
     bool strip = open_.back().strip;
     scopes_.enter_element();
+    pending_declarations_.clear();
     for (node_index i = parsed + 1; i != element.first_child; ++i)
       if (role_of(nodes_.entries[i]) != attribute_role::ordinary) obey(nodes_.entries[i], strip);
 
     const node_index index = keep(element, scopes_.resolve(uelem_symbol{element.name}).id);
+    for (const auto& [prefix, uri] : pending_declarations_) declared_.add(index, prefix, uri);
     open_.push_back({index, element.subtree_end, strip});
     attribute_names_.start_element();
     for (node_index i = parsed + 1; i != element.first_child; ++i) {
@@ -89,6 +93,7 @@ class tree_loader {
     const std::string_view value = nodes_.text_of(attribute);
     if (const auto prefix = xml_astutil::declared_prefix(uattr_symbol{attribute.name}.name())) {
       scopes_.declare(*prefix, value);
+      pending_declarations_.emplace_back(*prefix, value);
     } else {
       strip = xml_astutil::strip_flag_of(value) && may_strip_;
     }
@@ -112,13 +117,17 @@ class tree_loader {
   namespace_scopes scopes_;
   attribute_names attribute_names_;
   std::vector<attribute_role> roles_;  // by unresolved symbol
+  // Those of the element being opened, as views of the parser's text.
+  std::vector<std::pair<std::string_view, std::string_view>> pending_declarations_;
+  declared_namespaces declared_;
 };
 
 }  // namespace
 
 sequence load_xml_document(const nsenv& environment, const any_uri& uri, parsed_document document) {
-  tree_loader(environment, document.tree).run();
-  return item(*make_ref<tree>(std::move(document.tree), uri), 0);
+  declared_namespaces declared = tree_loader(environment, document.tree).run();
+  return item(*make_ref<tree>(std::move(document.tree), uri, typed_values{}, std::move(declared)),
+              0);
 }
 
 }  // namespace korvu::load

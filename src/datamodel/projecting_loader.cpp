@@ -53,8 +53,7 @@ class projecting_loader : public event_loader {
     const auto [local, uri] = enter_and_check(start);
     const projection_action action = matcher_.one_step({ElementNode, local, uri});
     const bool has_attributes = action != Descend_needed || matcher_.needs_attributes();
-    if (action != Skip)
-      add_element(start.name, has_attributes ? start.attributes : start.attributes.first(0));
+    if (action != Skip) add_element(start.name, start.attributes, has_attributes);
 
     if (action == Descend_all || action == Descend_needed) return descents_.push_back(action);
     action == Keep_subtree ? load_content() : skip_content();
@@ -63,7 +62,7 @@ class projecting_loader : public event_loader {
 
   void end_element(projection_action action) {
     if (action == Descend_needed) {
-      builder_.close_or_discard_element();
+      if (builder_.close_or_discard_element()) declared_.remove_last(builder_.size());
     } else if (action != Skip) {
       builder_.close_element();
     }

@@ -19,17 +19,42 @@ std::pair<std::size_t, std::size_t> rows_of(const typed_values& typed, node_inde
 
 }  // namespace
 
-tree::tree(flat_tree nodes, const any_uri& uri, typed_values typed)
-    : tree(std::move(nodes), nodeids::new_docid(), std::move(typed)) {
+tree::tree(flat_tree nodes, const any_uri& uri, typed_values typed, declared_namespaces declared)
+    : tree(std::move(nodes), nodeids::new_docid(), std::move(typed), std::move(declared)) {
+  has_checked_text_ = true;
   set_uri(uri);
 }
 
-tree::tree(flat_tree nodes, docid document, typed_values typed)
+tree::tree(flat_tree nodes, docid document, typed_values typed, declared_namespaces declared)
     : nodes_(std::move(nodes)), document_(document) {
   monitor::count_nodes(static_cast<std::int64_t>(nodes_.entries.size()));
+  if (!declared.owners.empty()) side().declared = std::move(declared);
   if (typed.owners.empty()) return;
   for (const node_index owner : typed.owners) nodes_.entries[owner].flags |= entry_flag::typed;
   side().typed = std::move(typed);
+}
+
+std::span<const declared_namespaces::binding> tree::declarations(node_index element) const {
+  if (!has_declarations()) return {};
+  const declared_namespaces& declared = side_->declared;
+  const auto [first, last] =
+      std::equal_range(declared.owners.begin(), declared.owners.end(), element);
+  return std::span(declared.bindings).subspan(first - declared.owners.begin(), last - first);
+}
+
+std::vector<const declared_namespaces::binding*> tree::declarations_in_scope(
+    node_index element) const {
+  std::vector<const declared_namespaces::binding*> in_scope;
+  if (!has_declarations()) return in_scope;
+  for (node_index node = element; node != no_parent; node = (*this)[node].parent) {
+    for (const declared_namespaces::binding& binding : declarations(node)) {
+      const bool is_hidden = std::any_of(in_scope.begin(), in_scope.end(), [&](const auto* nearer) {
+        return nearer->prefix == binding.prefix;
+      });
+      if (!is_hidden) in_scope.push_back(&binding);
+    }
+  }
+  return in_scope;
 }
 
 tree::side_tables& tree::side() {

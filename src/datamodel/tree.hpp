@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,13 +46,38 @@ struct typed_values {
   }
 };
 
+// The namespace declarations that loaded elements had. No name may need one, but content such as
+// an xsi:type value can, so the writer declares them again. One row for each, sorted by owner.
+struct declared_namespaces {
+  struct binding {
+    std::string prefix;  // empty for the default namespace
+    std::string uri;
+  };
+  std::vector<node_index> owners;
+  std::vector<binding> bindings;
+
+  void add(node_index owner, std::string_view prefix, std::string_view uri) {
+    owners.push_back(owner);
+    bindings.push_back({std::string(prefix), std::string(uri)});
+  }
+  // Of the owner with the largest index, which must be `owner`.
+  void remove_last(node_index owner) {
+    while (!owners.empty() && owners.back() == owner) {
+      owners.pop_back();
+      bindings.pop_back();
+    }
+  }
+};
+
 class tree : public ref_counted {
  public:
   // The tree of a loader, which takes the next document identifier. Elements and attributes bear
-  // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent.
-  tree(flat_tree nodes, const any_uri& uri, typed_values typed = {});
+  // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent. Its
+  // texts came through the document reader, which refused any byte that is no XML character.
+  tree(flat_tree nodes, const any_uri& uri, typed_values typed = {},
+       declared_namespaces declared = {});
   // A tree without a URI.
-  tree(flat_tree nodes, docid document, typed_values typed);
+  tree(flat_tree nodes, docid document, typed_values typed, declared_namespaces declared = {});
 
   docid document() const { return document_; }
   // Of the root, when that is a document node.
@@ -73,6 +99,9 @@ class tree : public ref_counted {
     return nodes_.text_of((*this)[leaf]).substr(0, (*this)[leaf].name);
   }
   const flat_tree& nodes() const { return nodes_; }
+  // Whether every text is known to be made of XML characters. Typed values are not texts.
+  bool has_checked_text() const { return has_checked_text_; }
+  bool has_typed_values() const { return side_ && !side_->typed.owners.empty(); }
 
   // Whether the node is an attribute or a namespace node of an element, as opposed to a child.
   bool is_attached(node_index node) const {
@@ -88,6 +117,12 @@ class tree : public ref_counted {
     return find_stored_value(node, when);
   }
   void change_value(node_index node, std::span<const atomic_value> values);
+
+  // Those of the element itself.
+  std::span<const declared_namespaces::binding> declarations(node_index element) const;
+  // Those of the element and its ancestors, the nearest of each prefix first.
+  std::vector<const declared_namespaces::binding*> declarations_in_scope(node_index element) const;
+  bool has_declarations() const { return side_ && !side_->declared.owners.empty(); }
 
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
@@ -135,6 +170,7 @@ class tree : public ref_counted {
   struct side_tables {
     any_uri uri;
     typed_values typed;
+    declared_namespaces declared;
     std::vector<moment> deleted_at;  // by index
     std::unordered_map<node_index, std::vector<model_ptr>> annotations;
     std::array<std::vector<node_index>, 2> inherited_from;  // by `inherited`
@@ -148,6 +184,7 @@ class tree : public ref_counted {
 
   flat_tree nodes_;
   docid document_;
+  bool has_checked_text_ = false;
   std::unique_ptr<side_tables> side_;
 };
 

@@ -123,6 +123,18 @@ void tree_builder::copy_values(place source, moment when) {
   for (const atomic_value& value : source.owner.stored_value(source.index, when)) add_value(value);
 }
 
+void tree_builder::copy_declarations(place source, node_index copy, bool is_root) {
+  if (!source.owner.has_declarations()) return;
+  if (!is_root) {
+    for (const auto& [prefix, uri] : source.owner.declarations(source.index))
+      declared_.add(copy, prefix, uri);
+    return;
+  }
+  for (const declared_namespaces::binding* binding :
+       source.owner.declarations_in_scope(source.index))
+    declared_.add(copy, binding->prefix, binding->uri);
+}
+
 void tree_builder::copy_leaf(place source, moment when) {
   const tree_entry& leaf = source.entry();
   add_leaf(leaf.kind, leaf.name, source.owner.nodes().text_of(leaf));
@@ -140,6 +152,7 @@ void tree_builder::copy_range(place source) {
     if (entry.is_container()) {
       entry.first_child += shift;
       entry.subtree_end += shift;
+      copy_declarations({source.owner, index}, size(), index == source.index);
     } else {
       entry.text_start = append_text(source.owner.nodes().text_of(entry));
     }
@@ -159,6 +172,7 @@ void tree_builder::copy_living(place source, moment when) {
     } else if (kind == DocumentNode) {
       open_document(source.owner.uri());
     } else if (kind == ElementNode) {
+      copy_declarations(current, size(), current.index == source.index);
       open_element({current.entry().name});
       copy_values(current, walk.when());
       walk.for_each_attached([&](place attached) { copy_leaf(attached, walk.when()); });
@@ -171,7 +185,8 @@ void tree_builder::copy_living(place source, moment when) {
 }
 
 ref<const tree> tree_builder::finish(docid document) && {
-  const ref<tree> built = make_ref<tree>(std::move(nodes_), document, std::move(typed_));
+  const ref<tree> built =
+      make_ref<tree>(std::move(nodes_), document, std::move(typed_), std::move(declared_));
   if (uri_) built->set_uri(*uri_);
   return built;
 }

@@ -29,11 +29,16 @@ class tree_builder {
   void add_named_leaf(node_kind kind, std::string_view name, std::string_view text);
   // Adds to the text of the last node, which is a leaf.
   void extend_leaf(std::string_view text);
+  // Of the innermost open element, which a document declared on it.
+  void add_declaration(std::string_view prefix, std::string_view uri) {
+    declared_.add(open_, prefix, uri);
+  }
   // Adds to the typed value of the last node.
   void add_value(const atomic_value& value) { typed_.add(size() - 1, value); }
 
   // Copies a subtree as it stood at `when`. Unless it is the root, a document is left out and its
-  // children are added in its place.
+  // children are added in its place. A copied element keeps the namespace declarations that it had,
+  // and the root of the copy those that it had in scope.
   void add_copy(place source, moment when);
 
   node_index size() const { return nodes_.entries.size(); }
@@ -51,12 +56,14 @@ class tree_builder {
   }
 
   void copy_values(place source, moment when);
+  void copy_declarations(place source, node_index copy, bool is_root);
   void copy_leaf(place source, moment when);
   void copy_range(place source);
   void copy_living(place source, moment when);
 
   flat_tree nodes_;
   typed_values typed_;
+  declared_namespaces declared_;
   std::optional<any_uri> uri_;
   node_index open_ = no_parent;  // the innermost document or element that is not closed
 };

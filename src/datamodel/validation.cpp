@@ -38,6 +38,7 @@ struct held_leaf {
 // `values`, which never grows once they are made.
 struct waiting_element {
   relem_symbol name;
+  std::vector<std::pair<std::string, std::string>> declarations;  // prefix and URI
   std::vector<std::string> values;
   std::vector<resolved_attribute> attributes;
   std::string text;  // all of it, white space included
@@ -75,8 +76,10 @@ class validator {
   void validate_leaf(node_kind kind, std::string_view target, std::string_view text);
   void start_element(const sax_event& start, event_stream& events);
   declared_content& match_element(relem_symbol name);
-  void add_element(relem_symbol name, std::span<const resolved_attribute> attributes,
-                   declared_content& declared);
+  // A namespace declaration that the document makes on an element: its prefix and URI.
+  using declaration = std::pair<std::string_view, std::string_view>;
+  void add_element(relem_symbol name, std::span<const declaration> declarations,
+                   std::span<const resolved_attribute> attributes, declared_content& declared);
   void add_attributes(std::span<const resolved_attribute> attributes,
                       std::span<const atomic_value> values);
   void reject_element_in_value(event_stream& events);
@@ -159,9 +162,11 @@ void validator::start_element(const sax_event& start, event_stream& events) {
 
   bool strip = parent.strip;
   scopes_.enter_element();
+  std::vector<declaration> declarations;
   for (const xml_attribute& attribute : start.attributes) {
     if (const auto prefix = xml_astutil::declared_prefix(attribute.name)) {
       scopes_.declare(*prefix, attribute.value);
+      declarations.emplace_back(*prefix, attribute.value);
     } else if (attribute.name == "xml:space") {
       strip = xml_astutil::strip_flag_of(attribute.value);
     }
@@ -182,12 +187,13 @@ void validator::start_element(const sax_event& start, event_stream& events) {
   if (kind == SimpleContent || kind == EmptyContent) {
     waiting_element& waiting = waiting_.emplace();
     waiting.name = name;
+    waiting.declarations.assign(declarations.begin(), declarations.end());
     for (const resolved_attribute& attribute : attributes)
       waiting.values.emplace_back(attribute.value);
     for (std::size_t i = 0; i < attributes.size(); ++i)
       waiting.attributes.push_back({attributes[i].name, waiting.values[i]});
   } else {
-    add_element(name, attributes, declared);
+    add_element(name, declarations, attributes, declared);
   }
   open_.push_back({kind, &automaton_.state_of(declared.content()), strip, &declared});
 }
@@ -203,10 +209,12 @@ declared_content& validator::match_element(relem_symbol name) {
   return declarations_.try_emplace(step.content.get(), types_, step.content).first->second;
 }
 
-void validator::add_element(relem_symbol name, std::span<const resolved_attribute> attributes,
+void validator::add_element(relem_symbol name, std::span<const declaration> declarations,
+                            std::span<const resolved_attribute> attributes,
                             declared_content& declared) {
   const std::vector<atomic_value> values = declared.validate_attributes(scopes_, attributes);
   builder_.open_element(name);
+  for (const auto& [prefix, uri] : declarations) builder_.add_declaration(prefix, uri);
   add_attributes(attributes, values);
 }
 
@@ -253,6 +261,7 @@ void validator::end_waiting_element(declared_content& declared, content_model_ki
   if (kind == SimpleContent) value = declared.extract_value_from_text(scopes_, element.text);
   const std::vector<atomic_value> values = declared.validate_attributes(scopes_, element.attributes);
   builder_.open_element(element.name);
+  for (const auto& [prefix, uri] : element.declarations) builder_.add_declaration(prefix, uri);
   if (value) builder_.add_value(*value);
   add_attributes(element.attributes, values);
   for (const held_leaf& child : element.children) {

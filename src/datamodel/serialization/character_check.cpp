@@ -20,10 +20,12 @@ void check_value(const atomic_value& value) {
 // Names were checked as they were made, so only texts and typed values are left.
 void check_subtree(place root) {
   const tree& owner = root.owner;
+  if (owner.has_checked_text() && !owner.has_typed_values()) return;
   const node_index end = owner.after(root.index);
   for (node_index index = owner.next_alive(root.index, end); index < end;
        index = owner.next_alive(index + 1, end)) {
-    if (!owner[index].is_container()) escaping::check_text(owner.nodes().text_of(owner[index]));
+    if (!owner.has_checked_text() && !owner[index].is_container())
+      escaping::check_text(owner.nodes().text_of(owner[index]));
     for (const atomic_value& value : owner.stored_value(index)) check_value(value);
   }
 }
@@ -31,23 +33,29 @@ void check_subtree(place root) {
 }  // namespace
 
 void check_items(std::span<const item> value) {
-  // Items still to be checked, the next one last, so that the first fault in order is reported.
-  std::vector<item> pending(value.rbegin(), value.rend());
-  const auto push = [&](std::span<const item> items) {
-    pending.insert(pending.end(), items.rbegin(), items.rend());
-  };
+  // The items still to be checked, innermost content last. Drafts hold their content, so
+  // nothing is copied.
+  std::vector<std::span<const item>> pending{value};
   while (!pending.empty()) {
-    const item next = std::move(pending.back());
-    pending.pop_back();
+    std::span<const item>& rest = pending.back();
+    if (rest.empty()) {
+      pending.pop_back();
+      continue;
+    }
+    const item& next = rest.front();
+    rest = rest.subspan(1);
     if (next.is_atomic()) {
       check_value(next.get_atomic());
     } else if (!next.is_node()) {
       continue;
     } else if (const draft* drafted = next.get_node().pending()) {
-      push(drafted->typed_value());
-      push(drafted->content());
+      const std::span<const item> content = drafted->content();
+      const std::span<const item> typed = drafted->typed_value();
+      // A typed value may be the end of the content, and then it is checked as that.
+      if (typed.data() >= content.data() + content.size()) pending.push_back(typed);
+      pending.push_back(content);
     } else {
-      check_subtree(next.get_node().locate());
+      check_subtree(next.locate());
     }
   }
 }

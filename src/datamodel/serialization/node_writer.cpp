@@ -1,5 +1,6 @@
 #include "datamodel/serialization/node_writer.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "datamodel/serialization/escaping.hpp"
@@ -83,7 +84,7 @@ void node_writer::write_lone_attribute(place attribute) {
   declarations_ = prefix_declarations(attribute, false);
   out_.text("<_ ");
   for (const prefix_declarations::declaration& declared : declarations_.all()) {
-    write_declaration(declared.prefix, declared.space);
+    write_declaration(declared.prefix, declared.space->uri);
     out_.text(" ");
   }
   start_attribute({attribute.entry().name});
@@ -98,10 +99,14 @@ void node_writer::start_element(subtree_walk& walk) {
   const bool is_outermost = open_.empty();
   if (is_outermost) declarations_ = prefix_declarations(element, with_xsi_types_);
   const written_namespace* inherited = is_outermost ? nullptr : open_.back().default_namespace;
-  const written_namespace* default_namespace = name.has_prefix ? inherited : name.space;
+  const auto kept_default = keep_declarations(element, is_outermost);
+  // A name without a prefix decides the default namespace; the document's own declaration may
+  // where the name does not.
+  const written_namespace* default_namespace =
+      !name.has_prefix ? name.space : kept_default.value_or(inherited);
   const bool declares_default = default_namespace != inherited;
-  const bool has_list =
-      declares_default || (is_outermost && !declarations_.all().empty()) || has_attributes(walk);
+  const bool has_list = declares_default || (is_outermost && !declarations_.all().empty()) ||
+                        !kept_.empty() || has_attributes(walk);
   const bool has_children = element.owner.has_children(element.index);
   const std::span<const atomic_value> value = has_children && !with_xsi_types_
                                                   ? std::span<const atomic_value>()
@@ -113,7 +118,7 @@ void node_writer::start_element(subtree_walk& walk) {
     if (has_list) {
       out_.text(" ");
       open_box(box_kind::plain, 0);
-      write_attribute_list(walk, name, declares_default);
+      write_attribute_list(walk, default_namespace, declares_default);
       close_box();
     }
     out_.text("/>");
@@ -127,7 +132,7 @@ void node_writer::start_element(subtree_walk& walk) {
     out_.text(name.opening());
     if (has_list) {
       out_.text(" ");
-      write_attribute_list(walk, name, declares_default);
+      write_attribute_list(walk, default_namespace, declares_default);
     }
     write_xsi_type(walk, value);
     out_.text(">");
@@ -140,6 +145,34 @@ void node_writer::start_element(subtree_walk& walk) {
   write_values(out_, value, [&](std::string_view text) { escaping::write_text(out_, text); });
 }
 
+// A loaded element declares again what its document declared on it, and the outermost element
+// what was in scope there, unless that would rebind a prefix that the names of the output use.
+// Returns the default namespace that the document declared, null for none, if it did.
+std::optional<const written_namespace*> node_writer::keep_declarations(place element,
+                                                                       bool is_outermost) {
+  kept_.clear();
+  if (!element.owner.has_declarations()) return std::nullopt;
+  const auto is_taken = [&](const std::string& prefix) {
+    return prefix == "xml" || prefix == "xmlns" ||
+           std::any_of(declarations_.all().begin(), declarations_.all().end(),
+                       [&](const auto& declared) { return declared.prefix == prefix; });
+  };
+  std::optional<const written_namespace*> kept_default;
+  const auto keep = [&](const declared_namespaces::binding& binding) {
+    if (binding.prefix.empty()) {
+      kept_default = names_.of_declared(binding.uri);
+    } else if (!is_taken(binding.prefix)) {
+      kept_.push_back(&binding);
+    }
+  };
+  if (is_outermost) {
+    for (const auto* binding : element.owner.declarations_in_scope(element.index)) keep(*binding);
+  } else {
+    for (const auto& binding : element.owner.declarations(element.index)) keep(binding);
+  }
+  return kept_default;
+}
+
 void node_writer::end_element() {
   soft_break(-2);
   out_.text(open_.back().name->end_tag);
@@ -147,7 +180,8 @@ void node_writer::end_element() {
   open_.pop_back();
 }
 
-void node_writer::write_attribute_list(const subtree_walk& walk, const written_element& name,
+void node_writer::write_attribute_list(const subtree_walk& walk,
+                                       const written_namespace* default_namespace,
                                        bool declares_default) {
   bool is_first = true;
   const auto separate = [&] {
@@ -155,13 +189,17 @@ void node_writer::write_attribute_list(const subtree_walk& walk, const written_e
   };
   if (declares_default) {
     separate();
-    write_declaration({}, name.space);
+    write_declaration({}, default_namespace ? default_namespace->uri : "");
   }
   if (open_.empty()) {
     for (const prefix_declarations::declaration& declared : declarations_.all()) {
       separate();
-      write_declaration(declared.prefix, declared.space);
+      write_declaration(declared.prefix, declared.space->uri);
     }
+  }
+  for (const declared_namespaces::binding* kept : kept_) {
+    separate();
+    write_declaration(kept->prefix, kept->uri);
   }
   for_each_attribute(walk, [&](place attribute) {
     separate();
@@ -170,9 +208,9 @@ void node_writer::write_attribute_list(const subtree_walk& walk, const written_e
   });
 }
 
-void node_writer::write_declaration(std::string_view prefix, const written_namespace* space) {
+void node_writer::write_declaration(std::string_view prefix, std::string_view uri) {
   out_.print("xmlns%s%s=\"", prefix.empty() ? "" : ":", prefix);
-  if (space) escaping::write_attribute_value(out_, space->uri);
+  escaping::write_attribute_value(out_, uri);
   out_.text("\"");
 }
 

@@ -4,6 +4,7 @@
 // each child. The compact layout has no boxes, and hints only between attributes and typed values.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,9 +35,11 @@ class node_writer {
   void write_lone_attribute(place attribute);
   void start_element(subtree_walk& walk);
   void end_element();
-  void write_attribute_list(const subtree_walk& walk, const written_element& name,
+  std::optional<const written_namespace*> keep_declarations(place element, bool is_outermost);
+  void write_attribute_list(const subtree_walk& walk, const written_namespace* default_namespace,
                             bool declares_default);
-  void write_declaration(std::string_view prefix, const written_namespace* space);
+  // An empty prefix declares the default namespace; an empty URI, no namespace.
+  void write_declaration(std::string_view prefix, std::string_view uri);
   void start_attribute(rattr_symbol name);
   void finish_attribute(place attribute);
   void write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value);
@@ -58,6 +61,8 @@ class node_writer {
   bool follows_text_ = false;
   prefix_declarations declarations_;  // of the outermost open element, or of a lone attribute
   std::vector<open_element> open_;
+  // The declarations of the document that the current element writes again.
+  std::vector<const declared_namespaces::binding*> kept_;
 };
 
 }  // namespace korvu

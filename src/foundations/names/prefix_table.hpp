@@ -13,6 +13,8 @@ namespace korvu::namespaces {
 
 void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix);
 const namespace_prefix& get_uri_prefix(const namespace_uri& uri);
+// Null for a URI that has no prefix yet.
+const namespace_prefix* find_uri_prefix(const namespace_uri& uri);
 
 // The prefix with which the printers show the names of the URI. It is the output prefix, but for
 // a default namespace: its names would print bare like those in no namespace, so it gets a prefix

@@ -2,23 +2,15 @@
 //
 // Character data makes no token. It is gathered, and travels with the markup that ends it.
 #include "foundations/names/qname_lexer.hpp"
+#include "foundations/whitespace.hpp"
 #include "parsing/query/lexer.hpp"
 
 /*!include:re2c "lexer_interface.re" */
 /*!re2c
-  // The characters of XML, in the shortest form of UTF-8.
-  ascii = [\t\n\r\x20-\x7F];
-  tail = [\x80-\xBF];
-  wide = [\xC2-\xDF] tail
-       | "\xE0" [\xA0-\xBF] tail
-       | [\xE1-\xEC\xEE] tail{2}
-       | "\xED" [\x80-\x9F] tail
-       | "\xEF" ([\x80-\xBE] tail | "\xBF" [\x80-\xBD])
-       | "\xF0" [\x90-\xBF] tail{2}
-       | [\xF1-\xF3] tail{3}
-       | "\xF4" [\x80-\x8F] tail{2};
-  character = ascii | wide;
-  ordinary = (ascii \ [&<\]{}"']) | wide;
+  // Runs of printable ASCII are passed over here. Which other bytes start an XML character is for
+  // the document reader's class to say, so that constructors and documents agree.
+  printable = [\x20-\x7E];
+  ordinary = printable \ [&<\]{}"'];
 */
 
 namespace korvu::query_parsing {
@@ -75,7 +67,7 @@ token lexer::read_attribute_text(char quote) {
       "}" { fail("Use of the '}' character should be escaped in attribute content"); }
       "<" { fail("Use of the '<' character not allowed in attribute content"); }
       $   { fail("Attribute content not terminated"); }
-      *   { fail_illegal_byte("attribute content"); }
+      *   { take_character("attribute content"); text_.append_content(lexeme()); continue; }
     */
   }
 }
@@ -107,7 +99,7 @@ token lexer::read_text() {
       "]]>" { fail("Use of the ']]>' sequence of characters is not allowed in element content"); }
       "}"   { fail("Use of the '}' character should be escaped in element content"); }
       $     { fail("Element text not terminated"); }
-      *     { fail_illegal_byte("XML content"); }
+      *     { take_character("XML content"); text_.append_content(lexeme()); continue; }
     */
   }
 }
@@ -118,9 +110,9 @@ void lexer::read_cdata() {
     start_ = cursor_;
     /*!re2c
       "]]>"     { return text_.append_cdata({content, start_}); }
-      character { continue; }
+      printable { continue; }
       $         { fail("CDATA section not terminated"); }
-      *         { fail_illegal_byte("CDATA section"); }
+      *         { take_character("CDATA section"); continue; }
     */
   }
 }
@@ -139,13 +131,19 @@ token lexer::read_reference() {
 }
 
 token lexer::read_processing_instruction() {
+  // The target is a whole name: white space or the closer follows it.
+  if (!whitespace::white(*cursor_) && !std::string_view(cursor_, limit_).starts_with("?>") &&
+      cursor_ != limit_) {
+    start_ = cursor_++;
+    fail_illegal_byte("PI");
+  }
   for (const char* content = cursor_;;) {
     start_ = cursor_;
     /*!re2c
       "?>"      { return leave(with_value(TEXTCLOSINGPI, std::string_view(content, start_))); }
-      character { continue; }
+      printable { continue; }
       $         { fail("Processing instruction not terminated"); }
-      *         { fail_illegal_byte("PI"); }
+      *         { take_character("PI"); continue; }
     */
   }
 }
@@ -156,9 +154,9 @@ token lexer::read_comment() {
     /*!re2c
       "-->" { return leave(with_value(TEXTRCLOSINGCOMMENT, std::string_view(content, start_))); }
       "--"      { fail("'--' not allowed in comments"); }
-      character { continue; }
+      printable { continue; }
       $         { fail("XML comment not terminated"); }
-      *         { fail_illegal_byte("Comment"); }
+      *         { take_character("Comment"); continue; }
     */
   }
 }

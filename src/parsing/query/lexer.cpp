@@ -8,6 +8,7 @@
 #include "foundations/error.hpp"
 #include "foundations/utf8.hpp"
 #include "foundations/whitespace.hpp"
+#include "parsing/xml/characters.hpp"
 
 namespace korvu::query_parsing {
 
@@ -107,6 +108,12 @@ TextLiteral lexer::take_text() {
 
 void lexer::fail(std::string_view message) const {
   throw error::query(error::Lexing_Error, location(), std::string(message));
+}
+
+void lexer::take_character(std::string_view place) {
+  const std::size_t length = xml_characters::xml_char_length({start_, limit_});
+  if (length == 0) fail_illegal_byte(place);
+  cursor_ = start_ + length;
 }
 
 void lexer::fail_illegal_byte(std::string_view place) const {

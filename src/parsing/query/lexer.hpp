@@ -81,6 +81,8 @@ class lexer {
   finfo location() const { return {file_, start_ - begin_, cursor_ - begin_}; }
   [[noreturn]] void fail(std::string_view message) const;
   [[noreturn]] void fail_illegal_byte(std::string_view place) const;
+  // Passes over the XML character that starts the lexeme, or fails where none does.
+  void take_character(std::string_view place);
 
   const char* begin_;
   const char* limit_;

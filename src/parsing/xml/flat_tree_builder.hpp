@@ -37,11 +37,13 @@ class flat_tree_builder {
     element.subtree_end = size();
     current_ = element.parent;
   }
-  // As close_element, but an element without attributes and children is taken back.
-  void close_or_discard_element() {
+  // As close_element, but an element without attributes and children is taken back. Says whether
+  // it was.
+  bool close_or_discard_element() {
     const bool is_empty = current_ == size() - 1;
     close_element();
     if (is_empty) tree_.entries.truncate(size() - 1);
+    return is_empty;
   }
 
   void add_text(std::string_view text) { add_leaf(TextNode, 0, text); }
@@ -55,6 +57,9 @@ class flat_tree_builder {
     tree_.entries.back().text_size += text.size();
   }
 
+  // The index of the next entry.
+  node_index size() const { return static_cast<node_index>(tree_.entries.size()); }
+
   // Every element must have been closed.
   flat_tree finish() {
     close_element();
@@ -64,8 +69,6 @@ class flat_tree_builder {
   }
 
  private:
-  node_index size() const { return static_cast<node_index>(tree_.entries.size()); }
-
   void open(node_kind kind, std::uint32_t name) {
     tree_entry& container = add(kind, name);
     container.first_child = size();

@@ -40,12 +40,20 @@ std::optional<std::string_view> extract_att_from_attlist(const uqname& wanted, x
 entered_element step_within_xml_element(namespace_scopes& scopes, bool strip, xml_node element) {
   expect_kind(element, ElementNode, "element");
   scopes.enter_element();
+  std::vector<std::pair<std::string_view, std::string_view>> declarations;
   for (const xml_node attribute : element.attributes()) {
     const uqname& name = attribute.attribute_name().name();
-    if (const auto prefix = declared_prefix(name)) scopes.declare(*prefix, attribute.text());
+    if (const auto prefix = declared_prefix(name)) {
+      scopes.declare(*prefix, attribute.text());
+      declarations.emplace_back(*prefix, attribute.text());
+    }
     if (is_xml_space(name)) strip = strip_flag_of(attribute.text());
   }
-  entered_element entered{scopes.resolve(element.element_name()), strip, {}, element.children()};
+  entered_element entered{scopes.resolve(element.element_name()),
+                          strip,
+                          {},
+                          element.children(),
+                          std::move(declarations)};
   for (const xml_node attribute : element.attributes()) {
     const uqname& name = attribute.attribute_name().name();
     if (!declared_prefix(name) && !is_xml_space(name))

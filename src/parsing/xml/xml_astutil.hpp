@@ -35,6 +35,8 @@ struct entered_element {
   // Without the namespace declarations and xml:space.
   std::vector<resolved_attribute> attributes;
   xml_nodes children;
+  // The prefixes, empty for the default namespace, and their URIs.
+  std::vector<std::pair<std::string_view, std::string_view>> declarations;
 };
 
 // Enters the element in `scopes`; the caller leaves it after the children.

@@ -20,6 +20,12 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_case) {
 
 bool is_quote(char c) { return c == '"' || c == '\''; }
 
+// "1." and digits, the only versions that XML 1.0 knows.
+bool is_version_number(std::string_view text) {
+  return text.starts_with("1.") && text.size() > 2 &&
+         std::all_of(text.begin() + 2, text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 const char* skip_value(const char* p) {
   while (xml_characters::is_ascii_name_char(*p) || *p == ':') ++p;
   return p;
@@ -59,7 +65,8 @@ class declaration_reader {
     if (next(syntax_fault::ends_before_version) != token::version)
       scanner_.fail_syntax(lexeme_, syntax_fault::version_keyword);
     const auto version = read_quoted(syntax_fault::ends_in_version);
-    if (!version) scanner_.fail_syntax(lexeme_, syntax_fault::version_value);
+    if (!version || !is_version_number(*version))
+      scanner_.fail_syntax(lexeme_, syntax_fault::version_value);
     return std::string(*version);
   }
 
@@ -129,9 +136,10 @@ class declaration_reader {
 }  // namespace
 
 bool starts_declaration(const char* p) {
-  return looking_at(p, "<?") &&
-         equals_ignoring_case(between(p, xml_characters::skip_ncname(p + 2)), declaration_opener);
+  return between(p, xml_characters::skip_ncname(p + 2)) == declaration_opener;
 }
+
+bool is_reserved_target(std::string_view target) { return equals_ignoring_case(target, "xml"); }
 
 xml_declaration read_declaration(xml_scanner& scanner, const char*& p) {
   constexpr std::int64_t after_byte_order_mark = 3;

@@ -9,8 +9,10 @@ namespace korvu::xml_prolog {
 inline constexpr std::string_view declaration_opener = "<?xml";
 inline constexpr std::string_view doctype_opener = "<!DOCTYPE";
 
-// Whether an instruction with the target "xml", in any letter case, starts at `p`.
+// Whether the declaration starts at `p`. Only "<?xml" in lower case opens it.
 bool starts_declaration(const char* p);
+// "xml" in any letter case, which no processing instruction may have as its target.
+bool is_reserved_target(std::string_view target);
 
 // Each starts at the construct's "<" and leaves `p` behind its ">".
 xml_declaration read_declaration(xml_scanner& scanner, const char*& p);

@@ -101,9 +101,13 @@ bool xml_reader::read_comment_or_instruction() {
   if (cursor_[1] != '?') return false;
   const char* target_end = skip_ncname(cursor_ + 2);
   if (target_end == cursor_ + 2) return false;
-  if (xml_prolog::starts_declaration(cursor_))
+  if (xml_prolog::is_reserved_target(between(cursor_ + 2, target_end)))
     scanner_.fail_parsing(between(cursor_, target_end),
                           "Process instruction target cannot match ['X' 'x']['M' 'm']['L' 'l']");
+  // The target is a whole name: white space or the closer follows it.
+  if (!whitespace::white(*target_end) && !looking_at(target_end, instruction.closer) &&
+      !scanner_.window().is_end_of_input(target_end))
+    scanner_.fail_illegal_character(target_end, instruction.name);
   token_.name = target_.assign(cursor_ + 2, target_end);
   read_section(target_end, instruction, markup_kind::processing_instruction);
   return true;

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "datamodel/deletion.hpp"
+#include "datamodel/load.hpp"
 #include "datamodel/node_values.hpp"
 #include "foundations/names/prefix_table.hpp"
 #include "support/failures.hpp"
@@ -123,13 +124,20 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
   const std::string xml =
       "<r xmlns:p='urn:p' xmlns:q='urn:q' xmlns:u='urn:unused'><a><p:b xml:lang='en'/><c q:x=''/>"
       "</a><d xmlns='urn:default'><p:e><f/><g xmlns=''/></p:e></d></r>";
+  // An element also declares again what was in scope for it in its document.
   EXPECT_EQ(rewritten(xml, "a"),
-            R"(<a xmlns:p="urn:p" xmlns:q="urn:q"><p:b xml:lang="en"/><c q:x=""/></a>)");
+            "<a xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
+            R"(<p:b xml:lang="en"/><c q:x=""/></a>)");
   EXPECT_EQ(rewritten(xml, "d"),
-            R"(<d xmlns="urn:default" xmlns:p="urn:p"><p:e><f/><g xmlns=""/></p:e></d>)");
-  EXPECT_EQ(rewritten(xml, "e"), R"(<p:e xmlns:p="urn:p"><f xmlns="urn:default"/><g/></p:e>)");
+            "<d xmlns=\"urn:default\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
+            R"(<p:e><f/><g xmlns=""/></p:e></d>)");
+  EXPECT_EQ(
+      rewritten(xml, "e"),
+      "<p:e xmlns=\"urn:default\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
+      R"(<f/><g xmlns=""/></p:e>)");
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
-            R"(<a xmlns:ns2="urn:default" xmlns:ns1="urn:ns1" ns2:x="" ns1:x=""/>)");
+            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\" xmlns:d=\"urn:default\" "
+            "ns2:x=\"\"\nns1:x=\"\"/>");
 
   const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
                                    "d:y='2' z='3'/>"),
@@ -137,6 +145,25 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
   EXPECT_EQ(
       written(step(lone, axis::attribute)),
       R"(<_ xmlns:lone="urn:lone" lone:x="1"><_ xmlns:ns1="urn:default" ns1:y="2"><_ z="3">)");
+}
+
+TEST_F(serialization, keeps_the_declarations_that_content_may_need) {
+  const std::string xml =
+      "<a xmlns:kp='urn:kp' xmlns='urn:default' t='kp:t'>kp:v<kq:b xmlns:kq='urn:kq'>t</kq:b></a>";
+  event_stream events = sax::open_xml_stream_from_string(xml);
+  const node streamed =
+      load::load_xml_document_from_sax(nsenv::empty_nsenv(), any_uri(), events).single().get_node();
+  const std::string whole =
+      R"(<?xml version="1.0"?>)"
+      "\n<a xmlns=\"urn:default\" xmlns:kq=\"urn:kq\" xmlns:kp=\"urn:kp\"\nt=\"kp:t\">kp:v"
+      "<kq:b>t</kq:b></a>";
+  EXPECT_EQ(written(load_text(xml)), whole);
+  EXPECT_EQ(written(streamed), whole);
+  const std::string part =
+      R"(<kq:b xmlns="urn:default" xmlns:kq="urn:kq" xmlns:kp="urn:kp">t</kq:b>)";
+  EXPECT_EQ(rewritten(xml, "b"), part);
+  EXPECT_EQ(written(element("w", find(streamed, "b"))),
+            R"(<w xmlns:kq="urn:kq"><kq:b xmlns="urn:default" xmlns:kp="urn:kp">t</kq:b></w>)");
 }
 
 TEST_F(serialization, lists_the_output_prefixes_that_are_not_built_in) {

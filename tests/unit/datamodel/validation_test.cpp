@@ -34,7 +34,11 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
       "<s> </s><s/><e></e> </r>");
   const node root = find(document, "r");
   EXPECT_EQ(written(step(root, axis::attribute)), R"(<_ b="v:x"><_ c="2002-11-15"><_ a="1">)");
-  EXPECT_EQ(written(step(root, axis::child)), "<n>4<!--k-->2</n><n>7</n><s> </s><s></s><e/>");
+  // Each keeps the declaration that was in scope for it.
+  const std::string declared = R"( xmlns:v="urn:v")";
+  EXPECT_EQ(written(step(root, axis::child)), "<n" + declared + ">4<!--k-->2</n><n" + declared +
+                                                  ">7</n><s" + declared + "> </s><s" + declared +
+                                                  "></s><e" + declared + "/>");
   const sequence attributes = step(root, axis::attribute);
   EXPECT_EQ(value_of(attributes[0]).get<AtomicQName>().name().uri.text, "urn:v");
   EXPECT_EQ(value_of(attributes[1]).type(), AtomicDate);

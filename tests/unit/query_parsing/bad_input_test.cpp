@@ -4,6 +4,7 @@
 
 #include "foundations/syntax/print_surface.hpp"
 #include "parsing/query/parseutil.hpp"
+#include "parsing/xml/parse_xml.hpp"
 #include "support/failures.hpp"
 
 namespace korvu::test {
@@ -77,6 +78,8 @@ TEST(BadQueries, OtherErrorsSayWhatIsWrong) {
            {"'a''", "Lexing_Error: String not terminated", ""},
            {"<a></ a>", "Lexing_Error: Illegal character ' ' in closing tag", " "},
            {"<a><?></a>", "Lexing_Error: Illegal character '?' in opening tag", "?"},
+           {"<a><?t#ail x?></a>", "Lexing_Error: Illegal character '#' in PI", "#"},
+           {"<?p+x?>", "Lexing_Error: Illegal character '+' in PI", "+"},
            {"<a>\xC0\xAF</a>", "Lexing_Error: Illegal character '\xC0' in XML content", "\xC0"},
            {"<a b='\xE9'/>", "Lexing_Error: Illegal character '\xE9' in attribute content", "\xE9"},
            {"<a>&#xG;</a>", "Lexing_Error: The use of '&' is not allowed as stand-alone character",
@@ -112,6 +115,43 @@ TEST(BadQueries, AFileIsNamedInItsErrors) {
   std::remove(name.c_str());
   EXPECT_THROW(parseFXQuery(name), error::system);
   EXPECT_THROW(parseFXQuery(testing::TempDir()), error::system);
+}
+
+TEST(BadQueries, ConstructorsAndDocumentsRefuseTheSameCharacters) {
+  const std::string_view characters[] = {
+      "\t",
+      "\r",
+      "\x7F",
+      "\xC2\x80",
+      "\xED\x9F\xBF",
+      "\xEE\x80\x80",
+      "\xEF\xBF\xBD",
+      "\xF0\x90\x80\x80",
+      "\xF4\x8F\xBF\xBF",
+      "\x01",
+      "\x1F",
+      "\xC0\xAF",
+      "\xC1\xBF",
+      "\xE0\x9F\xBF",
+      "\xED\xA0\x80",
+      "\xEF\xBF\xBE",
+      "\xEF\xBF\xBF",
+      "\xF4\x90\x80\x80",
+      "\xF5\x80\x80\x80",
+      "\x80",
+  };
+  const std::pair<std::string_view, std::string_view> places[] = {
+      {"<a>", "</a>"},       {"<a b='", "'/>"},           {"<a><!--", "--></a>"},
+      {"<a><?p ", "?></a>"}, {"<a><![CDATA[", "]]></a>"},
+  };
+  for (const std::string_view character : characters) {
+    for (const auto& [before, after] : places) {
+      const std::string text = std::string(before).append(character).append(after);
+      EXPECT_EQ(failure_of([&] { parseStringFXQuery(text); }) == "no error",
+                failure_of([&] { parseXMLString(text); }) == "no error")
+          << text;
+    }
+  }
 }
 
 // Anything quadratic would take minutes here.
