@@ -80,6 +80,15 @@ class sequence {
       append_several(more);
     }
   }
+  // Takes the items of `more`, and its block if this sequence is empty.
+  void append(sequence&& more) {
+    if (empty() && more.size_ > capacity_) {
+      *this = std::move(more);
+    } else {
+      append(more);
+      more = sequence();
+    }
+  }
   // `more` must not lie in this sequence.
   void append(std::span<const item> more);
 
