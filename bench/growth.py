@@ -72,6 +72,10 @@ SEQUENCES = [
           "define function total($s) {{"
           " if (empty($s)) then 0 else $s[1] + total(subsequence($s, 2)) }}"
           " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
+    Shape("remove-recursion",
+          "define function total($s) {{"
+          " if (empty($s)) then 0 else $s[1] + total(remove($s, 1)) }}"
+          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
     Shape("checked-result-recursion",
           "define function mk($n as xs:int) as xs:int* {{"
           " if ($n = 0) then () else ($n, mk($n - 1)) }} count(mk({n}))", n=50000),
