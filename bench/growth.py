@@ -76,6 +76,9 @@ SEQUENCES = [
           "define function total($s) {{"
           " if (empty($s)) then 0 else $s[1] + total(remove($s, 1)) }}"
           " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
+    Shape("prepend-recursion",
+          "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($n, $s), $n - 1) }}"
+          " acc((), {n})", n=50000, switches=("default", "optim-off")),
     Shape("checked-result-recursion",
           "define function mk($n as xs:int) as xs:int* {{"
           " if ($n = 0) then () else ($n, mk($n - 1)) }} count(mk({n}))", n=50000),

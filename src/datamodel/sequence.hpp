@@ -2,13 +2,15 @@
 //
 // Zero or one item lies in the sequence itself. More lie in a block that several sequences may
 // share, each seeing its own run of it: a tail or a slice is a shared run that starts later or ends
-// earlier. The block knows how many of its items have been filled. A sequence whose run ends there
+// earlier. The block knows which of its slots hold items. A sequence whose run ends where they end
 // appends by filling the next slots in place, even while others share the block, because no other
-// sequence sees past the end of its own run. Any other change happens to a copy, unless the block
-// has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
+// sequence sees past the end of its own run; likewise a few items put before a run that starts
+// where they start go into the free slots there. Any other change happens to a copy, unless the
+// block has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
 //
-// Invariants: a block's items [0, filled) are alive, filled never exceeds the capacity, and no run
-// reaches past it. Items outside every run stay alive until their block goes or has one owner.
+// Invariants: a block's items [first, filled) are alive, filled never exceeds the capacity, and
+// every run lies between the two. Items outside every run stay alive until their block goes or has
+// one owner.
 #pragma once
 
 #include <cstddef>
@@ -120,6 +122,7 @@ class sequence {
   // Followed by its items.
   struct block {
     std::size_t references;
+    std::size_t first;
     std::size_t filled;
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
@@ -188,6 +191,7 @@ class sequence {
   void own_block(std::size_t capacity);
   void trim() noexcept;
   void append_several(const sequence& more);
+  void prepend_to(const sequence& more);
   void truncate_block(std::size_t size);
 
   union {

@@ -76,8 +76,9 @@ TEST(sequence, shares_a_long_sequence_that_is_appended_to_an_empty_one) {
   EXPECT_EQ(target.data(), source.data());
 }
 
-// What makes a recursion that takes the tail or appends an item cost linear time and memory.
-TEST(sequence, a_tail_shares_its_block_and_an_append_at_the_end_of_a_run_fills_it_in_place) {
+// What makes a recursion that takes the tail, appends an item or puts one before cost linear time
+// and memory.
+TEST(sequence, a_tail_shares_its_block_and_an_item_next_to_a_run_fills_a_free_slot_in_place) {
   sequence whole;
   for (int each = 0; each < 100; ++each) whole.push_back(number(each));
   const sequence rest = whole.tail();
@@ -93,6 +94,15 @@ TEST(sequence, a_tail_shares_its_block_and_an_append_at_the_end_of_a_run_fills_i
   EXPECT_EQ(extract_int_item(sequence(longer.back())), 100);
   EXPECT_EQ(extract_int_item(sequence(other.back())), -1);
   EXPECT_NE(whole.slice(90).data(), whole.data() + 90);  // a short run is copied
+
+  // The first item put before a long sequence makes room for more.
+  sequence front{number(-2)};
+  front.append(whole);
+  sequence again{number(-3)};
+  again.append(front);
+  EXPECT_EQ(again.data(), front.data() - 1);
+  EXPECT_EQ(extract_int_item(sequence(front.front())), -2);
+  EXPECT_EQ(again.size(), 102);
 }
 
 TEST(sequence, refuses_what_it_does_not_hold) {
