@@ -85,7 +85,7 @@ SEQUENCES = [
     Shape("string-recursion",
           "define function grow($s, $n) {{"
           " if ($n = 0) then string-length($s) else grow(concat($s, \"x\"), $n - 1) }}"
-          " grow(\"\", {n})", n=20000, switches=("default", "optim-off")),
+          " grow(\"\", {n})", n=50000, switches=("default", "optim-off")),
     Pair("constructed-tree", "count(<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>//a)",
          'count(document("made.xml")//a)', n=1000000,
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
