@@ -86,6 +86,30 @@ SEQUENCES = [
     Shape("host-bindings", "", n=10000, switches=("default",), host="host_bindings"),
     Shape("distinct-names", 'count(document("names.xml")//@*)', n=100000,
           switches=("default", "projection"), writer=write_distinct_names),
+    Shape("append-recursion",
+          "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($s, $n), $n - 1) }}"
+          " acc((), {n})", n=50000, switches=("default", "optim-off")),
+    Shape("append-recursion-typed",
+          "define function acc($s as xs:int*, $n as xs:int) as xs:int {{"
+          " if ($n = 0) then count($s) else acc(($s, $n), $n - 1) }} acc((), {n})", n=50000),
+    Shape("tail-recursion",
+          "define function total($s) {{"
+          " if (empty($s)) then 0 else $s[1] + total(subsequence($s, 2)) }}"
+          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
+    Shape("remove-recursion",
+          "define function total($s) {{"
+          " if (empty($s)) then 0 else $s[1] + total(remove($s, 1)) }}"
+          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
+    Shape("prepend-recursion",
+          "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($n, $s), $n - 1) }}"
+          " acc((), {n})", n=50000, switches=("default", "optim-off")),
+    Shape("checked-result-recursion",
+          "define function mk($n as xs:int) as xs:int* {{"
+          " if ($n = 0) then () else ($n, mk($n - 1)) }} count(mk({n}))", n=50000),
+    Shape("string-recursion",
+          "define function grow($s, $n) {{"
+          " if ($n = 0) then string-length($s) else grow(concat($s, \"x\"), $n - 1) }}"
+          " grow(\"\", {n})", n=50000, switches=("default", "optim-off")),
     Pair("constructed-tree", "count(<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>//a)",
          'count(document("made.xml")//a)', n=1000000,
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),

@@ -58,7 +58,8 @@ sequence sequence::slice(std::size_t start, std::size_t count) const {
   if (count == size_) return *this;
   // Sharing a run of at least a quarter of the block keeps at most four times what is seen alive,
   // and a run of runs copies a geometric series of sizes.
-  if (count < 2 || 4 * count < shared_.items->filled) return sequence(from(start).first(count));
+  if (count < 2 || 4 * count < shared_.items->filled - shared_.items->first)
+    return sequence(from(start).first(count));
   sequence shared;
   shared.share(*this, shared_.offset + start);
   shared.size_ = count;
@@ -70,22 +71,21 @@ void sequence::throw_not_single() { throw error::query(error::Not_A_Singleton_Se
 void sequence::release_block() noexcept {
   if (--shared_.items->references != 0) return;
   forget_passed(shared_.items);
-  std::destroy_n(shared_.items->items(), shared_.items->filled);
+  std::destroy(shared_.items->items() + shared_.items->first,
+               shared_.items->items() + shared_.items->filled);
   std::free(shared_.items);
 }
 
 void sequence::own_block(std::size_t capacity) {
   if (capacity > max_size) throw std::bad_alloc();
   const bool is_own = has_block() && shared_.items->references == 1;
-  if (is_own) {
-    trim();
-    forget_passed(shared_.items);
-  }
+  if (is_own) trim();
   auto* resized = static_cast<block*>(
       std::realloc(is_own ? shared_.items : nullptr, sizeof(block) + capacity * sizeof(item)));
   if (!resized) throw std::bad_alloc();
   if (!is_own) {
     resized->references = 1;
+    resized->first = 0;
     resized->filled = size_;
     std::uninitialized_copy_n(data(), size_, resized->items());
     release();
@@ -100,11 +100,12 @@ void sequence::trim() noexcept {
   forget_passed(shared_.items);
   item* items = shared_.items->items();
   std::destroy(items + run_end(), items + shared_.items->filled);
-  std::destroy_n(items, shared_.offset);
+  std::destroy(items + shared_.items->first, items + shared_.offset);
   if (shared_.offset != 0) {
     std::memmove(static_cast<void*>(items), items + shared_.offset, size_ * sizeof(item));
   }
   shared_.offset = 0;
+  shared_.items->first = 0;
   shared_.items->filled = size_;
 }
 
@@ -132,8 +133,38 @@ void sequence::append_several(const sequence& more) {
     *this = more;
     return;
   }
+  if (!empty() && more.size_ > size_ && !(has_block() && can_extend(more.size_))) {
+    return prepend_to(more);
+  }
   make_room(more.size());  // before its items are looked at, for `more` may be this sequence
   append(more.from(0));
+}
+
+// This sequence becomes itself followed by the longer `more`. Its items go before those of `more`,
+// in the same block if the run of `more` starts at the block's first live item and there is room
+// before it. Otherwise both go to a new block with as much room before them as they take, so that
+// putting an item before a sequence again and again costs linear time in all.
+void sequence::prepend_to(const sequence& more) {
+  block* target = more.shared_.items;
+  const std::size_t size = size_ + more.size_;
+  if (size > max_size) throw std::bad_alloc();
+  sequence joined;
+  if (more.shared_.offset == target->first && target->first >= size_) {
+    std::uninitialized_copy_n(data(), size_, target->items() + target->first - size_);
+    target->first -= size_;
+    joined.share(more, target->first);
+  } else {
+    const std::size_t room = std::min(size, max_size - size);
+    auto* fresh = static_cast<block*>(std::malloc(sizeof(block) + (room + size) * sizeof(item)));
+    if (!fresh) throw std::bad_alloc();
+    *fresh = {1, room, room + size};
+    std::uninitialized_copy_n(data(), size_, fresh->items() + room);
+    std::uninitialized_copy_n(more.data(), more.size_, fresh->items() + room + size_);
+    joined.capacity_ = room + size;
+    joined.shared_ = {fresh, static_cast<std::uint32_t>(room)};
+  }
+  joined.size_ = size;
+  *this = std::move(joined);
 }
 
 void sequence::truncate_block(std::size_t size) {

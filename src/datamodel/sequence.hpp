@@ -2,13 +2,15 @@
 //
 // Zero or one item lies in the sequence itself. More lie in a block that several sequences may
 // share, each seeing its own run of it: a tail or a slice is a shared run that starts later or ends
-// earlier. The block knows how many of its items have been filled. A sequence whose run ends there
+// earlier. The block knows which of its slots hold items. A sequence whose run ends where they end
 // appends by filling the next slots in place, even while others share the block, because no other
-// sequence sees past the end of its own run. Any other change happens to a copy, unless the block
-// has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
+// sequence sees past the end of its own run; likewise a few items put before a run that starts
+// where they start go into the free slots there. Any other change happens to a copy, unless the
+// block has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
 //
-// Invariants: a block's items [0, filled) are alive, filled never exceeds the capacity, and no run
-// reaches past it. Items outside every run stay alive until their block goes or has one owner.
+// Invariants: a block's items [first, filled) are alive, filled never exceeds the capacity, and
+// every run lies between the two. Items outside every run stay alive until their block goes or has
+// one owner.
 #pragma once
 
 #include <cstddef>
@@ -44,7 +46,9 @@ class sequence {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const item* data() const { return has_block() ? shared_.items->items() + shared_.offset : &only_; }
+  const item* data() const {
+    return has_block() ? shared_.items->items() + shared_.offset : &only_;
+  }
   const item* begin() const { return data(); }
   const item* end() const { return data() + size_; }
   const item& operator[](std::size_t index) const { return data()[index]; }
@@ -78,6 +82,15 @@ class sequence {
       append_several(more);
     }
   }
+  // Takes the items of `more`, and its block if this sequence is empty.
+  void append(sequence&& more) {
+    if (empty() && more.size_ > capacity_) {
+      *this = std::move(more);
+    } else {
+      append(more);
+      more = sequence();
+    }
+  }
   // `more` must not lie in this sequence.
   void append(std::span<const item> more);
 
@@ -99,7 +112,7 @@ class sequence {
   // that a test of another run of the same block need not look at those items again. The items
   // from `start` on that are not known to pass are those before that run and those after it.
   std::pair<std::span<const item>, std::span<const item>> not_yet_passed(std::uint32_t test,
-                                                                        std::size_t start) const;
+                                                                         std::size_t start) const;
   // Remembers that the items from `start` on passed the test. Test 0 is the one below.
   void passed(std::uint32_t test, std::size_t start) const;
   // Whether no item is a node.
@@ -109,6 +122,7 @@ class sequence {
   // Followed by its items.
   struct block {
     std::size_t references;
+    std::size_t first;
     std::size_t filled;
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
@@ -177,6 +191,7 @@ class sequence {
   void own_block(std::size_t capacity);
   void trim() noexcept;
   void append_several(const sequence& more);
+  void prepend_to(const sequence& more);
   void truncate_block(std::size_t size);
 
   union {

@@ -4,6 +4,7 @@
 
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/operations/plain.hpp"
+#include "evaluation/taken_arguments.hpp"
 
 namespace korvu {
 
@@ -26,6 +27,7 @@ void linker::link_program(linked_program& program, const typing_env& types, cons
     std::vector<uqname> parameters = definition.parameters;
     const std::vector<uqname>& hidden = state.facts_.hidden_parameters(definition);
     parameters.insert(parameters.end(), hidden.begin(), hidden.end());
+    state.taking_reads_ = taking_reads(state.facts_, definition);
     state.link_body(program.functions.at(&definition), parameters, definition.body);
   }
 }

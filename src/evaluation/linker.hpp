@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -67,6 +68,8 @@ class linker {
 
   // Nothing for a global, and for a name that is not bound. Counts as a read of the variable.
   std::optional<slot> find_slot(const uqname& variable);
+  // Whether this read of a parameter may take the argument's value (see taken_arguments.hpp).
+  bool takes(const cexpr& read) const { return taking_reads_.contains(&read); }
 
   // The body is linked later, so that recursion needs no special care.
   const linked_function& function(const CDefinedFunction& definition);
@@ -95,6 +98,7 @@ class linker {
 
   // Of the body that is being linked.
   std::unordered_map<uqname, std::vector<slot>> slots_;  // the innermost binding last
+  std::unordered_set<const cexpr*> taking_reads_;
   slot slots_in_use_ = 0;
   slot frame_size_ = 0;
 };

@@ -61,9 +61,11 @@ void insert(const sequence& target, std::int32_t position, const sequence& inser
   result.append(drop(target, position));
 }
 
+// Removing the first or the last item shares the others.
 void remove(const sequence& target, std::int32_t position, sequence& result) {
-  result.append(take(target, position - 1));
-  result.append(drop(target, position));
+  const std::size_t before = take(target, position - 1).size();
+  result.append(target.slice(0, before));
+  result.append(target.slice(drop(target, position).data() - target.data()));
 }
 
 // A start below 1 does not use up any of the length. The result shares the items.

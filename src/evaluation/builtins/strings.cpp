@@ -28,9 +28,7 @@ char* write(char* out, std::string_view text) { return out + text.copy(out, text
 
 atomic_value concat(shared_string first, shared_string second) {
   if (first.text.empty()) return second.whole();
-  if (second.text.empty()) return first.whole();
-  return atomic_value::write_text(AtomicString, first.text.size() + second.text.size(),
-                                  [&](char* out) { write(write(out, first.text), second.text); });
+  return first.whole().append_text(second.text);
 }
 
 atomic_value string_join(const sequence& strings, const sequence& optional_separator) {

@@ -18,21 +18,32 @@ class constant_value final : public operation {
   sequence value_;
 };
 
-class local_variable final : public operation {
+class local_variable : public operation {
  public:
   local_variable(slot own, uqname name) : slot_(own), name_(std::move(name)) {}
 
   void append_to(frame variables, sequence& out) const override { out.append(read(variables)); }
   const sequence& view(frame variables, sequence&) const override { return read(variables); }
 
- private:
+ protected:
   const sequence& read(frame variables) const {
     if (!variables[slot_]) throw_variable_not_found(name_);
     return *variables[slot_];
   }
 
+ private:
   slot slot_;
   uqname name_;
+};
+
+// The last read of a parameter in a call, which takes the argument from the call that owns it.
+class taking_parameter final : public local_variable {
+ public:
+  using local_variable::local_variable;
+
+  void append_to(frame variables, sequence& out) const override {
+    out.append(std::move(const_cast<sequence&>(read(variables))));
+  }
 };
 
 }  // namespace
@@ -65,7 +76,12 @@ operand link(linker&, const cexpr_ptr&, const CLiteral& literal) {
   return constant(item(literal.value));
 }
 
-operand link(linker& state, const cexpr_ptr&, const CVar& variable) {
+operand link(linker& state, const cexpr_ptr& node, const CVar& variable) {
+  if (state.takes(*node)) {
+    if (const std::optional<slot> own = state.find_slot(variable.name)) {
+      return make_operand<taking_parameter>(*own, variable.name);
+    }
+  }
   return link_variable(state, variable.name);
 }
 

@@ -1,5 +1,6 @@
 #include "datamodel/sequence.hpp"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -13,18 +14,23 @@ namespace {
 using namespace datamodel;
 
 // Sequences that share blocks are changed at random beside plain vectors. The items own their
-// texts, so that the sanitizers see any reference that is dropped or kept too long.
+// texts, so that the sanitizers see any reference that is dropped or kept too long. A few items are
+// nodes, written "<n>", so that a remembered test that no item is a node must be forgotten in time.
 TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
   std::mt19937 random(1);
   std::vector<sequence> sequences(4);
   std::vector<std::vector<std::string>> vectors(4);
+  const item a_node = element("n");
+  const auto make = [&](const std::string& written) {
+    return written == "<n>" ? a_node : text(written);
+  };
   for (int round = 0; round < 20'000; ++round) {
     const std::size_t target = random() % 4;
     const std::size_t source = random() % 4;
     sequence& actual = sequences[target];
     std::vector<std::string>& expected = vectors[target];
     const std::vector<std::string> other = vectors[source];
-    const std::string fresh = std::to_string(round);
+    const std::string fresh = random() % 16 == 0 ? "<n>" : std::to_string(round);
     switch (expected.size() > 50 ? 0 : random() % 8) {
       case 0:
         expected.resize(random() % (expected.size() + 1) / 2);
@@ -39,7 +45,7 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
         expected.insert(expected.end(), other.begin(), other.end());
         break;
       case 3:
-        if (!expected.empty()) actual.edit().back() = text(expected.back() = fresh);
+        if (!expected.empty()) actual.edit().back() = make(expected.back() = fresh);
         break;
       case 4: actual.reserve(random() % 9); break;
       case 5: {
@@ -50,12 +56,15 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
                         other.begin() + std::min(start + count, other.size()));
         break;
       }
-      default: actual.push_back(text(expected.emplace_back(fresh)));
+      default: actual.push_back(make(expected.emplace_back(fresh)));
     }
     for (std::size_t each = 0; each < 4; ++each) {
       std::vector<std::string> held;
-      for (const item& member : sequences[each]) held.emplace_back(member.get_atomic().text());
+      for (const item& member : sequences[each])
+        held.emplace_back(member.is_node() ? "<n>" : member.get_atomic().text());
       ASSERT_EQ(held, vectors[each]) << "in round " << round;
+      const bool has_node = std::count(held.begin(), held.end(), "<n>") != 0;
+      ASSERT_EQ(sequences[each].holds_no_node(), !has_node) << "in round " << round;
     }
   }
 }
@@ -67,8 +76,9 @@ TEST(sequence, shares_a_long_sequence_that_is_appended_to_an_empty_one) {
   EXPECT_EQ(target.data(), source.data());
 }
 
-// What makes a recursion that takes the tail or appends an item cost linear time and memory.
-TEST(sequence, a_tail_shares_its_block_and_an_append_at_the_end_of_a_run_fills_it_in_place) {
+// What makes a recursion that takes the tail, appends an item or puts one before cost linear time
+// and memory.
+TEST(sequence, a_tail_shares_its_block_and_an_item_next_to_a_run_fills_a_free_slot_in_place) {
   sequence whole;
   for (int each = 0; each < 100; ++each) whole.push_back(number(each));
   const sequence rest = whole.tail();
@@ -84,6 +94,15 @@ TEST(sequence, a_tail_shares_its_block_and_an_append_at_the_end_of_a_run_fills_i
   EXPECT_EQ(extract_int_item(sequence(longer.back())), 100);
   EXPECT_EQ(extract_int_item(sequence(other.back())), -1);
   EXPECT_NE(whole.slice(90).data(), whole.data() + 90);  // a short run is copied
+
+  // The first item put before a long sequence makes room for more.
+  sequence front{number(-2)};
+  front.append(whole);
+  sequence again{number(-3)};
+  again.append(front);
+  EXPECT_EQ(again.data(), front.data() - 1);
+  EXPECT_EQ(extract_int_item(sequence(front.front())), -2);
+  EXPECT_EQ(again.size(), 102);
 }
 
 TEST(sequence, refuses_what_it_does_not_hold) {

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "foundations/values/canonical_text.hpp"
 #include "foundations/values/comparisons.hpp"
@@ -20,6 +22,26 @@ nsenv environment() {
 
 atomic_value read(atomic_type type, std::string_view text) {
   return value_of_untyped(environment(), type, text);
+}
+
+// A text that grows by appending shares its bytes with the shorter ones, which still read as
+// before, and a second text that grows from the same one gets bytes of its own.
+TEST(AtomicValue, GrowsATextInPlaceWithoutChangingTheTextsThatShareIt) {
+  std::vector<atomic_value> grown{atomic_value::copy_text(AtomicString, "a")};
+  std::string expected = "a";
+  for (int each = 0; each < 200; ++each) {
+    grown.push_back(grown.back().append_text("bc"));
+    expected += "bc";
+  }
+  EXPECT_EQ(grown.back().text(), expected);
+  std::set<const char*> blocks;  // of the texts past a hundred bytes, which get room to grow
+  for (std::size_t each = 50; each < grown.size(); ++each) blocks.insert(grown[each].text().data());
+  EXPECT_LT(blocks.size(), 6);
+  const atomic_value branch = grown[150].append_text("X");
+  EXPECT_EQ(branch.text(), expected.substr(0, 301) + "X");
+  for (std::size_t each = 0; each < grown.size(); ++each) {
+    ASSERT_EQ(grown[each].text(), expected.substr(0, 1 + 2 * each));
+  }
 }
 
 TEST(LexicalForms, ReadAndAreWrittenCanonically) {
