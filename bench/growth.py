@@ -41,6 +41,7 @@ class Shape:
     options: tuple = ()       # given under every switch
     time: float = 5.0         # t(4n) at most this times t(n)
     memory: float = 5.0       # likewise for the peak memory
+    writes: object = None     # writes(path, size) makes the file input.xml that the query reads
 
 
 @dataclass
@@ -65,6 +66,22 @@ SEQUENCES = [
     Pair("constructed-tree", "count(<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>//a)",
          'count(document("made.xml")//a)', n=1000000,
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
+    Pair("validated-tree",
+         "define element r {{ element a * }}\ndefine element a {{ xs:integer }}\n"
+         'count(kvu:document-validate("made.xml", "r")//a)',
+         'count(document("made.xml")//a)', n=1000000, bound=1.5,
+         made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
+    # Every element of a deep document looks up the attributes that the root gives it.
+    Shape("inherited-attributes",
+          'let $t := document("input.xml")\n'
+          'return (count($t//x[lang("en")]), count($t//x[kvu:get-lang(.) = "en-GB"]),\n'
+          '        count($t//x[string(base-uri(.)) = "http://a.example/"]))', n=100000,
+          writes=lambda path, n: path.write_text(
+              '<x xml:lang="en-GB" xml:base="http://a.example/">' + "<x>" * n + "</x>" * n + "</x>")),
+    # The string value of a constructed element that is never navigated, asked for repeatedly.
+    Shape("string-of-constructed",
+          "let $e := <r>{{ for $i in 1 to {n} return <a>{{ $i }}</a> }}</r>\n"
+          "return max(for $i in 1 to {n} idiv 10 return string-length(string($e)) + $i)", n=20000),
 ]
 
 # Joins, comparisons and loop-invariant work.
@@ -105,8 +122,10 @@ class Workspace:
                 write_shop(folder / "shop.xml", megabytes)
         return folder
 
-    def run(self, korvu, query, options, megabytes):
+    def run(self, korvu, query, options, megabytes, prepare=None):
         folder = self.folder(megabytes)
+        if prepare:
+            prepare(folder)
         (folder / "shape.xq").write_text(document_prefix(megabytes) + query)
         return run([korvu, *options, "shape.xq"], folder)
 
@@ -122,8 +141,13 @@ def measure_shape(shape, korvu, space):
     default_answer = None
     for switch in shape.switches:
         options = (*shape.options, *SWITCHES[switch])
-        small = space.run(korvu, shape.query.format(n=shape.n), options, shape.megabytes)
-        big = space.run(korvu, shape.query.format(n=4 * shape.n), options, 4 * shape.megabytes)
+
+        def at(n, megabytes):
+            prepare = (lambda folder: shape.writes(folder / "input.xml", n)) if shape.writes else None
+            return space.run(korvu, shape.query.format(n=n), options, megabytes, prepare)
+
+        small = at(shape.n, shape.megabytes)
+        big = at(4 * shape.n, 4 * shape.megabytes)
         grew = ratio(big[0], small[0])
         swelled = ratio(big[1], small[1], floor=1)
         if default_time is None:
