@@ -93,6 +93,7 @@ class validator {
   std::vector<open_node> open_;
   std::string text_;  // the characters since the last piece of markup
   std::optional<waiting_element> waiting_;
+  text_arena texts_;
 };
 
 ref<const tree> validator::validate(std::optional<relem_symbol> root, const any_uri& uri,
@@ -204,7 +205,8 @@ declared_content& validator::match_element(relem_symbol name) {
 
 void validator::add_element(relem_symbol name, std::span<const resolved_attribute> attributes,
                             declared_content& declared) {
-  const std::vector<atomic_value> values = declared.validate_attributes(scopes_, attributes);
+  const std::vector<atomic_value> values =
+      declared.validate_attributes(scopes_, attributes, texts_);
   builder_.open_element(name);
   add_attributes(attributes, values);
 }
@@ -227,8 +229,8 @@ void validator::reject_element_in_value(event_stream& events) {
     if (event.kind == SaxCharacters && depth == 0) waiting_->text += event.text;
   }
   const open_node& parent = open_.back();
-  parent.declared->extract_value_from_text(scopes_, waiting_->text);
-  parent.declared->validate_attributes(scopes_, waiting_->attributes);
+  parent.declared->extract_value_from_text(scopes_, waiting_->text, texts_);
+  parent.declared->validate_attributes(scopes_, waiting_->attributes, texts_);
   reject("Element in a value content element of type: " + model_text(parent.state->model));
 }
 
@@ -249,9 +251,10 @@ void validator::end_content() {
 void validator::end_waiting_element(declared_content& declared, content_model_kind kind) {
   const waiting_element element = *std::exchange(waiting_, std::nullopt);
   std::optional<atomic_value> value;
-  if (kind == SimpleContent) value = declared.extract_value_from_text(scopes_, element.text);
+  if (kind == SimpleContent)
+    value = declared.extract_value_from_text(scopes_, element.text, texts_);
   const std::vector<atomic_value> values =
-      declared.validate_attributes(scopes_, element.attributes);
+      declared.validate_attributes(scopes_, element.attributes, texts_);
   builder_.open_element(element.name);
   if (value) builder_.add_value(*value);
   add_attributes(element.attributes, values);
