@@ -42,7 +42,7 @@ class Shape:
     time: float = 5.0         # t(4n) at most this times t(n)
     memory: float = 5.0       # likewise for the peak memory
     host: str = ""            # a program beside the tool, run with the size in place of a query
-    writer: object = None     # writes the document `names.xml` of size n into a folder
+    writer: object = None     # writer(folder, n) writes the files that the query reads
 
 
 @dataclass
@@ -113,6 +113,22 @@ SEQUENCES = [
     Pair("constructed-tree", "count(<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>//a)",
          'count(document("made.xml")//a)', n=1000000,
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
+    Pair("validated-tree",
+         "define element r {{ element a * }}\ndefine element a {{ xs:integer }}\n"
+         'count(kvu:document-validate("made.xml", "r")//a)',
+         'count(document("made.xml")//a)', n=1000000, bound=1.5,
+         made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
+    # Every element of a deep document looks up the attributes that the root gives it.
+    Shape("inherited-attributes",
+          'let $t := document("input.xml")\n'
+          'return (count($t//x[lang("en")]), count($t//x[kvu:get-lang(.) = "en-GB"]),\n'
+          '        count($t//x[string(base-uri(.)) = "http://a.example/"]))', n=100000,
+          writer=lambda folder, n: (folder / "input.xml").write_text(
+              '<x xml:lang="en-GB" xml:base="http://a.example/">' + "<x>" * n + "</x>" * n + "</x>")),
+    # The string value of a constructed element that is never navigated, asked for repeatedly.
+    Shape("string-of-constructed",
+          "let $e := <r>{{ for $i in 1 to {n} return <a>{{ $i }}</a> }}</r>\n"
+          "return max(for $i in 1 to {n} idiv 10 return string-length(string($e)) + $i)", n=20000),
 ]
 
 # Joins, comparisons and loop-invariant work.

@@ -1,7 +1,8 @@
 #include "datamodel/node_names.hpp"
 
+#include <array>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "datamodel/axes.hpp"
 #include "datamodel/draft.hpp"
@@ -26,31 +27,42 @@ node_index own_attribute(place element, const node_filter& filter) {
   return found;
 }
 
-// The value of the nearest xml:<local> attribute on the element or an ancestor.
+// The value of the nearest xml:lang or xml:base attribute on the element or an ancestor.
 //
-// The walk up stops at the first element whose answer is known, and leaves the answer with every
-// element that it passed, so the lookups for all elements of a tree take linear time in all.
+// The walk up stops at the first element whose answer is known, and a second walk leaves the
+// answer with every element that the first one passed, so the lookups for all elements of a tree
+// take linear time in all. An answer is kept as the attribute's index plus one, or as no_parent
+// where there is no such attribute.
 std::optional<std::string_view> get_scoped_attribute(place element, inherited what) {
+  static const std::array filters = {
+      node_filter(axis::attribute, NameTest<rqname>{{namespace_uri(namespaces::xml_uri), "lang"}}),
+      node_filter(axis::attribute, NameTest<rqname>{{namespace_uri(namespaces::xml_uri), "base"}}),
+  };
+  const node_filter& filter = filters[static_cast<int>(what)];
   const tree& owner = element.owner;
-  const rqname wanted{namespace_uri(namespaces::xml_uri),
-                      what == inherited::lang ? "lang" : "base"};
-  const node_filter filter(axis::attribute, NameTest<rqname>{wanted});
-  std::vector<node_index>& answers = owner.inherited_from(what);
-  std::vector<node_index> passed;
+  const std::span<node_index> answers = owner.inherited_from(what);
+  const auto is_holder = [&](node_index node) {
+    return node != no_parent && owner[node].kind == ElementNode;
+  };
   node_index answer = no_parent;
-  for (node_index holder = element.index; holder != no_parent && owner[holder].kind == ElementNode;
-       holder = owner[holder].parent) {
-    if (answers[holder] != tree::not_known) {
+  node_index holder = element.index;
+  for (; is_holder(holder); holder = owner[holder].parent) {
+    if (answers[holder] != 0) {
       answer = answers[holder];
       break;
     }
-    passed.push_back(holder);
-    answer = own_attribute({owner, holder}, filter);
-    if (answer != no_parent) break;
+    const node_index found = own_attribute({owner, holder}, filter);
+    if (found != no_parent) {
+      answer = found + 1;
+      break;
+    }
   }
-  for (const node_index holder : passed) answers[holder] = answer;
+  for (node_index passed = element.index; passed != holder; passed = owner[passed].parent) {
+    answers[passed] = answer;
+  }
+  if (is_holder(holder)) answers[holder] = answer;
   if (answer == no_parent) return std::nullopt;
-  return owner.text(answer);
+  return owner.text(answer - 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "datamodel/tree.hpp"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "foundations/error.hpp"
@@ -71,11 +72,14 @@ void tree::set_uri(const any_uri& uri) { side().uri = uri; }
 
 std::vector<model_ptr>& tree::annotations(node_index node) { return side().annotations[node]; }
 
-std::vector<node_index>& tree::inherited_from(inherited what) const {
-  std::vector<node_index>& answers =
-      const_cast<tree*>(this)->side().inherited_from[static_cast<int>(what)];
-  if (answers.empty()) answers.assign(nodes_.entries.size(), not_known);
-  return answers;
+std::span<node_index> tree::inherited_from(inherited what) const {
+  const std::size_t size = nodes_.entries.size();
+  auto& answers = const_cast<tree*>(this)->side().inherited_from[static_cast<int>(what)];
+  if (!answers) {
+    answers.reset(static_cast<node_index*>(std::calloc(size, sizeof(node_index))));
+    if (!answers) throw std::bad_alloc();
+  }
+  return {answers.get(), size};
 }
 
 std::span<const atomic_value> tree::find_stored_value(node_index node, moment when) const {
@@ -112,7 +116,7 @@ moment tree::now() { return deletions_made; }
 void tree::mark_deleted(node_index node, moment when) {
   if (!has_deletions()) side().deleted_at.resize(nodes_.entries.size());
   side_->deleted_at[node] = when;
-  for (std::vector<node_index>& answers : side_->inherited_from) answers.clear();
+  for (auto& answers : side_->inherited_from) answers.reset();
   nodes_.entries[node].flags |= entry_flag::deleted;
 }
 

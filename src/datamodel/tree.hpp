@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -127,10 +128,9 @@ class tree : public ref_counted {
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
 
-  // By element, the attribute that states `what` for it, or no_parent for none, where a lookup
-  // has found that out (node_names.cpp). Every entry starts as not_known; a deletion forgets all.
-  static constexpr node_index not_known = UINT32_MAX - 1;
-  std::vector<node_index>& inherited_from(inherited what) const;
+  // By node, what lookups of `what` have found out (node_names.cpp), 0 where they have not. The
+  // pages that no lookup writes take no memory, and a deletion forgets everything.
+  std::span<node_index> inherited_from(inherited what) const;
 
   bool has_deletions() const { return side_ && !side_->deleted_at.empty(); }
   bool is_deleted(node_index node) const { return (*this)[node].flags & entry_flag::deleted; }
@@ -166,6 +166,9 @@ class tree : public ref_counted {
   void delete_keeping_children(node_index node);
 
  private:
+  struct freeing {
+    void operator()(void* block) const { std::free(block); }
+  };
   // What most trees never need.
   struct side_tables {
     any_uri uri;
@@ -173,7 +176,7 @@ class tree : public ref_counted {
     declared_namespaces declared;
     std::vector<moment> deleted_at;  // by index
     std::unordered_map<node_index, std::vector<model_ptr>> annotations;
-    std::array<std::vector<node_index>, 2> inherited_from;  // by `inherited`
+    std::array<std::unique_ptr<node_index[], freeing>, 2> inherited_from;  // by `inherited`
   };
 
   [[noreturn]] static void throw_deleted();

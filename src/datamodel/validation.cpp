@@ -96,6 +96,7 @@ class validator {
   std::vector<open_node> open_;
   std::string text_;  // the characters since the last piece of markup
   std::optional<waiting_element> waiting_;
+  text_arena texts_;
 };
 
 ref<const tree> validator::validate(std::optional<relem_symbol> root, const any_uri& uri,
@@ -136,7 +137,8 @@ void validator::validate_text() {
       if (may_drop(text)) return;
       const transition& step = automaton_.step(*parent.state, {label_kind::text});
       if (step.matches == 0) reject("No matching type for text node \"" + text + '"');
-      if (step.matches > 1) reject("Non deterministic content model:" + model_text(parent.state->model));
+      if (step.matches > 1)
+        reject("Non deterministic content model:" + model_text(parent.state->model));
       parent.state = step.next;
       return builder_.add_text(text);
     }
@@ -181,7 +183,8 @@ void validator::start_element(const sax_event& start, event_stream& events) {
   std::vector<resolved_attribute> attributes;
   for (const xml_attribute& attribute : start.attributes) {
     if (xml_astutil::declared_prefix(attribute.name) || attribute.name == "xml:space") continue;
-    attributes.push_back({scopes_.resolve(attribute_names_.intern(attribute.name)), attribute.value});
+    attributes.push_back(
+        {scopes_.resolve(attribute_names_.intern(attribute.name)), attribute.value});
   }
   const content_model_kind kind = declared.kind();
   if (kind == SimpleContent || kind == EmptyContent) {
@@ -212,7 +215,8 @@ declared_content& validator::match_element(relem_symbol name) {
 void validator::add_element(relem_symbol name, std::span<const declaration> declarations,
                             std::span<const resolved_attribute> attributes,
                             declared_content& declared) {
-  const std::vector<atomic_value> values = declared.validate_attributes(scopes_, attributes);
+  const std::vector<atomic_value> values =
+      declared.validate_attributes(scopes_, attributes, texts_);
   builder_.open_element(name);
   for (const auto& [prefix, uri] : declarations) builder_.add_declaration(prefix, uri);
   add_attributes(attributes, values);
@@ -236,8 +240,8 @@ void validator::reject_element_in_value(event_stream& events) {
     if (event.kind == SaxCharacters && depth == 0) waiting_->text += event.text;
   }
   const open_node& parent = open_.back();
-  parent.declared->extract_value_from_text(scopes_, waiting_->text);
-  parent.declared->validate_attributes(scopes_, waiting_->attributes);
+  parent.declared->extract_value_from_text(scopes_, waiting_->text, texts_);
+  parent.declared->validate_attributes(scopes_, waiting_->attributes, texts_);
   reject("Element in a value content element of type: " + model_text(parent.state->model));
 }
 
@@ -258,8 +262,10 @@ void validator::end_content() {
 void validator::end_waiting_element(declared_content& declared, content_model_kind kind) {
   const waiting_element element = *std::exchange(waiting_, std::nullopt);
   std::optional<atomic_value> value;
-  if (kind == SimpleContent) value = declared.extract_value_from_text(scopes_, element.text);
-  const std::vector<atomic_value> values = declared.validate_attributes(scopes_, element.attributes);
+  if (kind == SimpleContent)
+    value = declared.extract_value_from_text(scopes_, element.text, texts_);
+  const std::vector<atomic_value> values =
+      declared.validate_attributes(scopes_, element.attributes, texts_);
   builder_.open_element(element.name);
   for (const auto& [prefix, uri] : element.declarations) builder_.add_declaration(prefix, uri);
   if (value) builder_.add_value(*value);

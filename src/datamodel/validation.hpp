@@ -11,7 +11,7 @@
 namespace korvu::validation {
 
 // The sequence that holds the new document node. The schema names the root element. No event has
-// been pulled yet.
+// been pulled yet, and the stream words its errors as the tree parser does.
 sequence validate_document(const nsenv& environment, const schema& types, const any_uri& uri,
                            event_stream& events);
 // As validate_document, against the declaration of the element that the document has at its root.

@@ -24,7 +24,7 @@ content_model_kind declared_content::kind() {
 }
 
 atomic_value declared_content::extract_value_from_text(const namespace_scopes& scopes,
-                                                       std::string_view text) {
+                                                       std::string_view text, text_arena& texts) {
   if (!value_type_) {
     const model_ptr value_model = simplification::rec_simplify_ty(
         *types_, types_->dereference_model(schemautil::extract_content_model(*types_, content_)));
@@ -38,7 +38,7 @@ atomic_value declared_content::extract_value_from_text(const namespace_scopes& s
   if (value_type_ == AtomicUntyped) {
     throw error::query(error::Internal_Error, "Cannot extract value: untyped");
   }
-  if (datatypes::is_textual(*value_type_)) return atomic_value::copy_text(*value_type_, text);
+  if (datatypes::is_textual(*value_type_)) return texts.copy(*value_type_, text);
   return datatypes::value_of_untyped(scopes.environment_for(text), *value_type_, text);
 }
 
@@ -55,7 +55,8 @@ std::vector<declared_content::attribute_unit>& declared_content::attribute_units
 }
 
 std::vector<atomic_value> declared_content::validate_attributes(
-    const namespace_scopes& scopes, std::span<const xml_astutil::resolved_attribute> attributes) {
+    const namespace_scopes& scopes, std::span<const xml_astutil::resolved_attribute> attributes,
+    text_arena& texts) {
   std::vector<attribute_unit*> matched(attributes.size());
   std::size_t unmatched = attributes.size();
   for (attribute_unit& unit : attribute_units()) {
@@ -79,7 +80,8 @@ std::vector<atomic_value> declared_content::validate_attributes(
     if (!std::exchange(unit->is_checked, true)) {
       schemautil::get_attribute_content_model_kind(*types_, unit->value.content());
     }
-    values.push_back(unit->value.extract_value_from_text(scopes, attributes[values.size()].value));
+    values.push_back(
+        unit->value.extract_value_from_text(scopes, attributes[values.size()].value, texts));
   }
   return values;
 }

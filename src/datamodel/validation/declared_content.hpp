@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datamodel/validation/text_arena.hpp"
 #include "foundations/values/atomic_value.hpp"
 #include "parsing/xml/xml_astutil.hpp"
 #include "types/algebra/content_models.hpp"
@@ -21,12 +22,15 @@ class declared_content {
   // Of an element.
   content_model_kind kind();
 
-  // The typed value of the text of an attribute, or of an element with simple content.
-  atomic_value extract_value_from_text(const namespace_scopes& scopes, std::string_view text);
+  // The typed value of the text of an attribute, or of an element with simple content. A value
+  // that holds text takes a copy from `texts`.
+  atomic_value extract_value_from_text(const namespace_scopes& scopes, std::string_view text,
+                                       text_arena& texts);
 
   // Checks the attributes of an element and gives their typed values, in the same order.
   std::vector<atomic_value> validate_attributes(
-      const namespace_scopes& scopes, std::span<const xml_astutil::resolved_attribute> attributes);
+      const namespace_scopes& scopes, std::span<const xml_astutil::resolved_attribute> attributes,
+      text_arena& texts);
 
  private:
   struct attribute_unit;

@@ -80,14 +80,12 @@ void event_stream::close() {
 
 namespace sax {
 
-event_stream open_xml_stream_from_file(const std::string& file_name) {
-  return event_stream(
-      std::make_unique<xml_reader>(input_window::of_file(file_name), error_dialect::stream));
+event_stream open_xml_stream_from_file(const std::string& file_name, error_dialect dialect) {
+  return event_stream(std::make_unique<xml_reader>(input_window::of_file(file_name), dialect));
 }
 
-event_stream open_xml_stream_from_string(std::string_view text) {
-  return event_stream(
-      std::make_unique<xml_reader>(input_window::of_text(text), error_dialect::stream));
+event_stream open_xml_stream_from_string(std::string_view text, error_dialect dialect) {
+  return event_stream(std::make_unique<xml_reader>(input_window::of_text(text), dialect));
 }
 
 }  // namespace sax

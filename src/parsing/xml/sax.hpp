@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "parsing/xml/xml_markup.hpp"
+#include "parsing/xml/xml_scanner.hpp"
 
 namespace korvu {
 
@@ -67,9 +68,12 @@ class event_stream {
 
 namespace sax {
 
-event_stream open_xml_stream_from_file(const std::string& file_name);
+// A reader that stands in for the tree parser asks for its wording of errors.
+event_stream open_xml_stream_from_file(const std::string& file_name,
+                                       error_dialect dialect = error_dialect::stream);
 // The text must outlive the stream.
-event_stream open_xml_stream_from_string(std::string_view text);
+event_stream open_xml_stream_from_string(std::string_view text,
+                                         error_dialect dialect = error_dialect::stream);
 
 }  // namespace sax
 }  // namespace korvu

@@ -19,7 +19,7 @@ Items load_document(const std::string& file_name) {
 Items load_document_validate(const Context& context, const std::string& file_name) {
   return for_host([&] {
     const context_prolog& prolog = *context.state()->prolog;
-    event_stream events = sax::open_xml_stream_from_file(file_name);
+    event_stream events = sax::open_xml_stream_from_file(file_name, error_dialect::tree);
     return to_objects(validation::validate_document_at_its_root(
         prolog.namespaces, prolog.typing.schemaenv(), any_uri::get_base_uri(), events));
   });

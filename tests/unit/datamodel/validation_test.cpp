@@ -18,7 +18,7 @@ node validated(const std::string& content, std::string_view xml) {
   const query_module prolog = parseutil::parseStringFXQuery(
       "define type number { xsd:integer } define element r { " + content + " }");
   const schema types = create_schema(env, {}, uelem_symbol::intern({{}, "r"}), prolog.sort_decls);
-  event_stream events = sax::open_xml_stream_from_string(xml);
+  event_stream events = sax::open_xml_stream_from_string(xml, error_dialect::tree);
   return validation::validate_document(env, types, {}, events).single().get_node();
 }
 
