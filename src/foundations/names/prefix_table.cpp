@@ -1,13 +1,13 @@
 #include "foundations/names/prefix_table.hpp"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "foundations/error.hpp"
+#include "foundations/names/qname_codecs.hpp"
 
 namespace korvu::namespaces {
 namespace {
 
+// Each URI is a name in one pool and its prefix one in another, so a URI costs little more than
+// its text and its prefix's.
 class output_prefixes {
  public:
   output_prefixes() {
@@ -20,26 +20,30 @@ class output_prefixes {
 
   const namespace_prefix* find(const namespace_uri& uri) const {
     if (uri.text.empty() && !uri.is_wildcard) return &bare_;
-    const auto entry = by_uri_.find(uri);
-    return entry == by_uri_.end() ? nullptr : &entry->second;
+    const auto id = uris_.find_name(uri);
+    return id ? &prefixes_.get_name(prefix_of_[*id]) : nullptr;
   }
 
   void record(const namespace_uri& uri, const namespace_prefix& wanted) {
     namespace_prefix prefix = wanted;
-    while (!taken_.insert(prefix).second) prefix = new_prefix(wanted);
-    in_order_.push_back(&*by_uri_.emplace(uri, std::move(prefix)).first);
+    while (prefixes_.exists_name(prefix)) prefix = new_prefix(wanted);
+    if (prefix_of_.size() == prefix_of_.capacity()) prefix_of_.reserve(2 * prefix_of_.size() + 8);
+    const std::uint32_t prefix_id = prefixes_.add_name(prefix);
+    uris_.add_name(uri);
+    prefix_of_.push_back(prefix_id);
   }
 
   std::vector<namespace_binding> bindings() const {
     std::vector<namespace_binding> all;
-    all.reserve(in_order_.size());
-    for (const auto* entry : in_order_) all.push_back({entry->second, entry->first});
+    all.reserve(prefix_of_.size());
+    for (std::uint32_t id = 0; id != prefix_of_.size(); ++id) {
+      all.push_back({name_codec<namespace_prefix>::decode(prefixes_.bytes_of(prefix_of_[id])),
+                     name_codec<namespace_uri>::decode(uris_.bytes_of(id))});
+    }
     return all;
   }
 
  private:
-  using uri_map = std::unordered_map<namespace_uri, namespace_prefix>;
-
   namespace_prefix new_prefix(const namespace_prefix& wanted) {
     std::string base = wanted.name;
     if (wanted.kind != Prefix) base = wanted.kind == DefaultFunctionPrefix ? "fn" : "xq";
@@ -47,9 +51,9 @@ class output_prefixes {
   }
 
   namespace_prefix bare_ = DefaultElementPrefix;
-  uri_map by_uri_;
-  std::unordered_set<namespace_prefix> taken_;
-  std::vector<const uri_map::value_type*> in_order_;
+  name_pool<namespace_uri> uris_;         // in the order they were met
+  name_pool<namespace_prefix> prefixes_;  // those taken
+  std::vector<std::uint32_t> prefix_of_;  // by URI
   std::size_t invented_count_ = 0;
 };
 
