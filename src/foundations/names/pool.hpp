@@ -59,10 +59,12 @@ class name_pool {
 
   // `bytes` as the codec writes a name.
   std::uint32_t add_bytes(std::string_view bytes) {
-    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    const std::uint32_t hash = hash_of(bytes);
     if (const auto id = find(bytes, hash)) return *id;
     const std::uint32_t id = count();
-    if (id == UINT32_MAX || bytes_.size() + bytes.size() > UINT32_MAX)
+    // So that the table, a power of two at most three quarters full, needs no more than 32 bits
+    // of a hash to place an entry.
+    if (id == UINT32_MAX / 2 || bytes_.size() + bytes.size() > UINT32_MAX)
       throw std::length_error("Too many names");
     // Everything that may fail to allocate comes before the name is counted.
     if (id == 100 * slots_.size()) slots_.emplace_back();
@@ -75,12 +77,12 @@ class name_pool {
   }
 
   std::optional<std::uint32_t> find_bytes(std::string_view bytes) const {
-    return find(bytes, std::hash<std::string_view>{}(bytes));
+    return find(bytes, hash_of(bytes));
   }
 
   std::string_view bytes_of(std::uint32_t id) const {
     check(id);
-    return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+    return stored(id);
   }
 
   const Name& get_name(std::uint32_t id) const {
@@ -88,7 +90,7 @@ class name_pool {
     std::unique_ptr<slot_block>& block = slots_[id / 100];
     if (!block) block = std::make_unique<slot_block>();
     std::unique_ptr<const Name>& made = (*block)[id % 100];
-    if (!made) made = std::make_unique<const Name>(codec::decode(bytes_of(id)));
+    if (!made) made = std::make_unique<const Name>(codec::decode(stored(id)));
     return *made;
   }
 
@@ -105,6 +107,7 @@ class name_pool {
     bytes_.clear();
     starts_ = {0};
     table_.clear();
+    table_bits_ = 0;
     slots_.clear();
   }
 
@@ -117,49 +120,61 @@ class name_pool {
     if (id >= count()) throw std::out_of_range("No name has this id");
   }
 
+  std::string_view stored(std::uint32_t id) const {
+    return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+  }
+
   std::string_view encoded(const Name& name) const {
     scratch_.clear();
     codec::encode(scratch_, name);
     return scratch_;
   }
 
-  // An entry holds the id plus one, and above it the high half of the name's hash, so that most
-  // other names are passed over without a look at their bytes.
-  static std::uint64_t entry_of(std::uint32_t id, std::size_t hash) {
-    return (hash >> 32 << 32) | (std::uint64_t{id} + 1);
+  static std::uint32_t hash_of(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes) >> 32;
   }
 
-  std::optional<std::uint32_t> find(std::string_view bytes, std::size_t hash) const {
+  // An entry holds the id plus one, and above it the hash of the name. The leading bits of the
+  // hash place the entry, so the table grows without reading a name, and the whole hash passes
+  // over most other names without a look at their bytes.
+  static std::uint64_t entry_of(std::uint32_t id, std::uint32_t hash) {
+    return std::uint64_t{hash} << 32 | (std::uint64_t{id} + 1);
+  }
+
+  std::size_t first_place(std::uint32_t hash) const {
+    return table_bits_ == 0 ? 0 : hash >> (32 - table_bits_);
+  }
+
+  std::optional<std::uint32_t> find(std::string_view bytes, std::uint32_t hash) const {
     if (table_.empty()) return std::nullopt;
-    const std::uint64_t tag = hash >> 32;
-    for (std::size_t place = hash & (table_.size() - 1);;
-         place = (place + 1) & (table_.size() - 1)) {
+    for (std::size_t place = first_place(hash);; place = (place + 1) & (table_.size() - 1)) {
       const std::uint64_t entry = table_[place];
       if (entry == 0) return std::nullopt;
       const auto id = static_cast<std::uint32_t>(entry - 1);
-      if (entry >> 32 == tag && bytes_of(id) == bytes) return id;
+      if (entry >> 32 == hash && stored(id) == bytes) return id;
     }
   }
 
-  std::size_t free_place(std::size_t hash) const {
-    std::size_t place = hash & (table_.size() - 1);
+  std::size_t free_place(std::uint32_t hash) const {
+    std::size_t place = first_place(hash);
     while (table_[place] != 0) place = (place + 1) & (table_.size() - 1);
     return place;
   }
 
   void grow_table() {
-    std::vector<std::uint64_t> old = std::exchange(
-        table_, std::vector<std::uint64_t>(std::max<std::size_t>(64, 2 * table_.size())));
+    const int bits = std::max(table_bits_ + 1, 6);
+    std::vector<std::uint64_t> old =
+        std::exchange(table_, std::vector<std::uint64_t>(std::size_t{1} << bits));
+    table_bits_ = bits;
     for (const std::uint64_t entry : old) {
-      if (entry == 0) continue;
-      const auto id = static_cast<std::uint32_t>(entry - 1);
-      table_[free_place(std::hash<std::string_view>{}(bytes_of(id)))] = entry;
+      if (entry != 0) table_[free_place(entry >> 32)] = entry;
     }
   }
 
   std::string bytes_;
   std::vector<std::uint32_t> starts_ = {0};
   std::vector<std::uint64_t> table_;  // 0 for a free place
+  int table_bits_ = 0;                // its size is 1 << table_bits_
   mutable std::vector<std::unique_ptr<slot_block>> slots_;
   mutable std::string scratch_;
 };

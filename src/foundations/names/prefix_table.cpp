@@ -1,5 +1,7 @@
 #include "foundations/names/prefix_table.hpp"
 
+#include <optional>
+
 #include "foundations/error.hpp"
 #include "foundations/names/qname_codecs.hpp"
 
@@ -25,12 +27,17 @@ class output_prefixes {
   }
 
   void record(const namespace_uri& uri, const namespace_prefix& wanted) {
-    namespace_prefix prefix = wanted;
-    while (prefixes_.exists_name(prefix)) prefix = new_prefix(wanted);
     if (prefix_of_.size() == prefix_of_.capacity()) prefix_of_.reserve(2 * prefix_of_.size() + 8);
-    const std::uint32_t prefix_id = prefixes_.add_name(prefix);
+    // A prefix that is taken keeps its id, so a new one is the next id.
+    const auto take = [&](const namespace_prefix& prefix) -> std::optional<std::uint32_t> {
+      const std::uint32_t next = prefixes_.pool_size().counter;
+      if (prefixes_.add_name(prefix) != next) return std::nullopt;
+      return next;
+    };
+    std::optional<std::uint32_t> prefix = take(wanted);
+    while (!prefix) prefix = take(new_prefix(wanted));
     uris_.add_name(uri);
-    prefix_of_.push_back(prefix_id);
+    prefix_of_.push_back(*prefix);
   }
 
   std::vector<namespace_binding> bindings() const {
