@@ -197,12 +197,14 @@ class Workspace:
         (folder / "shape.xq").write_text(document_prefix(megabytes) + query)
         return run([korvu, *options, "shape.xq"], folder)
 
-    def run_shape(self, korvu, shape, n, options):
+    def run_shape(self, korvu, shape, scale, options):
+        """Runs the shape at `scale` times its size."""
+        n = scale * shape.n
         if shape.host:
             return run([str(Path(korvu).parent / shape.host), str(n)], self.folder(0))
         query = shape.query(n) if callable(shape.query) else shape.query.format(n=n)
         if not shape.writer:
-            return self.run(korvu, query, options, shape.megabytes * n / shape.n)
+            return self.run(korvu, query, options, scale * shape.megabytes)
         folder = self.root / f"{shape.name}-{n}"
         if not folder.exists():
             folder.mkdir()
@@ -222,8 +224,8 @@ def measure_shape(shape, korvu, space):
     default_answer = None
     for switch in shape.switches:
         options = (*shape.options, *SWITCHES[switch])
-        small = space.run_shape(korvu, shape, shape.n, options)
-        big = space.run_shape(korvu, shape, 4 * shape.n, options)
+        small = space.run_shape(korvu, shape, 1, options)
+        big = space.run_shape(korvu, shape, 4, options)
         grew = ratio(big[0], small[0])
         swelled = ratio(big[1], small[1], floor=1)
         if default_time is None:

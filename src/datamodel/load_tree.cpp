@@ -91,7 +91,7 @@ class tree_loader {
 
   void obey(const tree_entry& attribute, bool& strip) {
     const std::string_view value = nodes_.text_of(attribute);
-    if (const auto prefix = xml_astutil::declared_prefix(uattr_symbol{attribute.name}.name())) {
+    if (const auto prefix = xml_astutil::declared_prefix(uattr_symbol{attribute.name}.view())) {
       scopes_.declare(*prefix, value);
       pending_declarations_.emplace_back(*prefix, value);
     } else {
@@ -103,7 +103,7 @@ class tree_loader {
     if (attribute.name >= roles_.size()) roles_.resize(attribute.name + 1);
     attribute_role& role = roles_[attribute.name];
     if (role == attribute_role::unknown) [[unlikely]] {
-      const uqname& name = uattr_symbol{attribute.name}.name();
+      const uqname_view name = uattr_symbol{attribute.name}.view();
       const bool is_special = xml_astutil::declared_prefix(name) || xml_astutil::is_xml_space(name);
       role = is_special ? attribute_role::directive : attribute_role::ordinary;
     }

@@ -1,13 +1,28 @@
 // Name pools: each distinct name gets the next id, counted from 0, and keeps it.
 //
-// A name is stored once, in the table from names to ids, whose entries never move. So a reference
-// to a name stays valid while the pool grows.
+// A document may bring a million distinct names, so a name costs little more than its bytes. All
+// names lie end to end in one buffer, as their codec writes them, and an open-addressed table of
+// ids, at most three quarters full, finds them again. The name as an object is made only when it is
+// first asked for, and is then kept in a slot of its own, so a reference to it stays valid for as
+// long as the pool lives. The slots come in blocks of a hundred, each made when one of its names is
+// first asked for: the "array size" of the figures counts them, made or not.
+//
+// Invariants: starts_ has one entry more than there are names, and bytes_ ends where its last
+// entry says; every id is in the table exactly once; there is a place for the block of every id.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
-#include <unordered_map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace korvu {
@@ -18,36 +33,150 @@ struct pool_figures {
   std::size_t array_size;
 };
 
+// How a kind of name is written into a pool's buffer and read back. The bytes of two names are
+// equal exactly when the names are.
+template <typename Name>
+struct name_codec;
+
+template <>
+struct name_codec<std::string> {
+  static void encode(std::string& out, const std::string& name) { out += name; }
+  static std::string decode(std::string_view bytes) { return std::string(bytes); }
+};
+
 template <typename Name>
 class name_pool {
  public:
+  using codec = name_codec<Name>;
+
   name_pool(std::initializer_list<Name> first_names = {}) {
-    names_.reserve(100);
     for (const Name& name : first_names) add_name(name);
   }
   name_pool(const name_pool&) = delete;
   name_pool& operator=(const name_pool&) = delete;
 
-  std::uint32_t add_name(const Name& name) {
-    // Grown first, so that running out of memory cannot leave an id without its name.
-    if (names_.size() == names_.capacity()) names_.reserve(2 * names_.size());
-    const auto [entry, is_new] = ids_.try_emplace(name, names_.size());
-    if (is_new) names_.push_back(&entry->first);
-    return entry->second;
+  std::uint32_t add_name(const Name& name) { return add_bytes(encoded(name)); }
+
+  // `bytes` as the codec writes a name.
+  std::uint32_t add_bytes(std::string_view bytes) {
+    const std::uint32_t hash = hash_of(bytes);
+    if (const auto id = find(bytes, hash)) return *id;
+    const std::uint32_t id = count();
+    // So that the table, a power of two at most three quarters full, needs no more than 32 bits
+    // of a hash to place an entry.
+    if (id == UINT32_MAX / 2 || bytes_.size() + bytes.size() > UINT32_MAX)
+      throw std::length_error("Too many names");
+    // Everything that may fail to allocate comes before the name is counted.
+    if (id == 100 * slots_.size()) slots_.emplace_back();
+    if (4 * (id + 1) > 3 * table_.size()) grow_table();
+    if (starts_.size() == starts_.capacity()) starts_.reserve(2 * starts_.size());
+    bytes_.append(bytes);
+    starts_.push_back(bytes_.size());
+    table_[free_place(hash)] = entry_of(id, hash);
+    return id;
   }
-  const Name& get_name(std::uint32_t id) const { return *names_.at(id); }
-  bool exists_name(const Name& name) const { return ids_.contains(name); }
-  pool_figures pool_size() const { return {names_.size(), ids_.size(), names_.capacity()}; }
+
+  std::optional<std::uint32_t> find_bytes(std::string_view bytes) const {
+    return find(bytes, hash_of(bytes));
+  }
+
+  std::string_view bytes_of(std::uint32_t id) const {
+    check(id);
+    return stored(id);
+  }
+
+  const Name& get_name(std::uint32_t id) const {
+    check(id);
+    std::unique_ptr<slot_block>& block = slots_[id / 100];
+    if (!block) block = std::make_unique<slot_block>();
+    std::unique_ptr<const Name>& made = (*block)[id % 100];
+    if (!made) made = std::make_unique<const Name>(codec::decode(stored(id)));
+    return *made;
+  }
+
+  std::optional<std::uint32_t> find_name(const Name& name) const {
+    return find_bytes(encoded(name));
+  }
+  bool exists_name(const Name& name) const { return find_name(name).has_value(); }
+  pool_figures pool_size() const {
+    return {count(), count(), 100 * std::max<std::size_t>(slots_.size(), 1)};
+  }
 
   // Forgets every name.
   void init_pool() {
-    names_.clear();
-    ids_.clear();
+    bytes_.clear();
+    starts_ = {0};
+    table_.clear();
+    table_bits_ = 0;
+    slots_.clear();
   }
 
  private:
-  std::unordered_map<Name, std::uint32_t> ids_;
-  std::vector<const Name*> names_;
+  using slot_block = std::array<std::unique_ptr<const Name>, 100>;
+
+  std::uint32_t count() const { return starts_.size() - 1; }
+
+  void check(std::uint32_t id) const {
+    if (id >= count()) throw std::out_of_range("No name has this id");
+  }
+
+  std::string_view stored(std::uint32_t id) const {
+    return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+  }
+
+  std::string_view encoded(const Name& name) const {
+    scratch_.clear();
+    codec::encode(scratch_, name);
+    return scratch_;
+  }
+
+  static std::uint32_t hash_of(std::string_view bytes) {
+    return std::hash<std::string_view>{}(bytes) >> 32;
+  }
+
+  // An entry holds the id plus one, and above it the hash of the name. The leading bits of the
+  // hash place the entry, so the table grows without reading a name, and the whole hash passes
+  // over most other names without a look at their bytes.
+  static std::uint64_t entry_of(std::uint32_t id, std::uint32_t hash) {
+    return std::uint64_t{hash} << 32 | (std::uint64_t{id} + 1);
+  }
+
+  std::size_t first_place(std::uint32_t hash) const {
+    return table_bits_ == 0 ? 0 : hash >> (32 - table_bits_);
+  }
+
+  std::optional<std::uint32_t> find(std::string_view bytes, std::uint32_t hash) const {
+    if (table_.empty()) return std::nullopt;
+    for (std::size_t place = first_place(hash);; place = (place + 1) & (table_.size() - 1)) {
+      const std::uint64_t entry = table_[place];
+      if (entry == 0) return std::nullopt;
+      const auto id = static_cast<std::uint32_t>(entry - 1);
+      if (entry >> 32 == hash && stored(id) == bytes) return id;
+    }
+  }
+
+  std::size_t free_place(std::uint32_t hash) const {
+    std::size_t place = first_place(hash);
+    while (table_[place] != 0) place = (place + 1) & (table_.size() - 1);
+    return place;
+  }
+
+  void grow_table() {
+    const int bits = std::max(table_bits_ + 1, 6);
+    std::vector<std::uint64_t> old =
+        std::exchange(table_, std::vector<std::uint64_t>(std::size_t{1} << bits));
+    table_bits_ = bits;
+    for (const std::uint64_t entry : old) {
+      if (entry != 0) table_[free_place(entry >> 32)] = entry;
+    }
+  }
+
+  std::string bytes_;
+  std::vector<std::uint32_t> starts_ = {0};
+  std::vector<std::uint64_t> table_;  // 0 for a free place
+  int table_bits_ = 0;                // its size is 1 << table_bits_
+  mutable std::vector<std::unique_ptr<slot_block>> slots_;
+  mutable std::string scratch_;
 };
 
 }  // namespace korvu

@@ -1,13 +1,15 @@
 #include "foundations/names/prefix_table.hpp"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "foundations/error.hpp"
+#include "foundations/names/qname_codecs.hpp"
 
 namespace korvu::namespaces {
 namespace {
 
+// Each URI is a name in one pool and its prefix one in another, so a URI costs little more than
+// its text and its prefix's.
 class output_prefixes {
  public:
   output_prefixes() {
@@ -20,14 +22,15 @@ class output_prefixes {
 
   const namespace_prefix* find(const namespace_uri& uri) const {
     if (uri.text.empty() && !uri.is_wildcard) return &bare_;
-    const auto entry = by_uri_.find(uri);
-    return entry == by_uri_.end() ? nullptr : &entry->second;
+    const auto id = uris_.find_name(uri);
+    return id ? &prefixes_.get_name(prefix_of_[*id]) : nullptr;
   }
 
   void record(const namespace_uri& uri, const namespace_prefix& wanted) {
-    namespace_prefix prefix = wanted;
-    while (!taken_.insert(prefix).second) prefix = new_prefix(wanted);
-    in_order_.push_back(&*by_uri_.emplace(uri, std::move(prefix)).first);
+    if (prefix_of_.size() == prefix_of_.capacity()) prefix_of_.reserve(2 * prefix_of_.size() + 8);
+    const std::uint32_t prefix = take(wanted);
+    uris_.add_name(uri);
+    prefix_of_.push_back(prefix);
   }
 
   const namespace_prefix& printed(const namespace_uri& uri, const namespace_prefix& output) {
@@ -35,22 +38,29 @@ class output_prefixes {
         output.kind == DefaultElementPrefix || output.kind == DefaultFunctionPrefix;
     if (!is_bare || &output == &bare_) return output;
     auto [entry, is_new] = printed_.try_emplace(uri, output);
-    if (!is_new) return entry->second;
-    do {
-      entry->second = new_prefix(output);
-    } while (!taken_.insert(entry->second).second);
+    if (is_new) entry->second = prefixes_.get_name(take(output, true));
     return entry->second;
   }
 
   std::vector<namespace_binding> bindings() const {
     std::vector<namespace_binding> all;
-    all.reserve(in_order_.size());
-    for (const auto* entry : in_order_) all.push_back({entry->second, entry->first});
+    all.reserve(prefix_of_.size());
+    for (std::uint32_t id = 0; id != prefix_of_.size(); ++id) {
+      all.push_back({name_codec<namespace_prefix>::decode(prefixes_.bytes_of(prefix_of_[id])),
+                     name_codec<namespace_uri>::decode(uris_.bytes_of(id))});
+    }
     return all;
   }
 
  private:
-  using uri_map = std::unordered_map<namespace_uri, namespace_prefix>;
+  // The id of `wanted`, or of a prefix invented from it when it is taken or `invent` is set. A
+  // prefix that is taken keeps its id, so a new one is the next id.
+  std::uint32_t take(const namespace_prefix& wanted, bool invent = false) {
+    for (;; invent = true) {
+      const std::uint32_t next = prefixes_.pool_size().counter;
+      if (prefixes_.add_name(invent ? new_prefix(wanted) : wanted) == next) return next;
+    }
+  }
 
   namespace_prefix new_prefix(const namespace_prefix& wanted) {
     std::string base = wanted.name;
@@ -59,10 +69,11 @@ class output_prefixes {
   }
 
   namespace_prefix bare_ = DefaultElementPrefix;
-  uri_map by_uri_;
-  uri_map printed_;  // the default namespaces, with the prefixes that they print with
-  std::unordered_set<namespace_prefix> taken_;
-  std::vector<const uri_map::value_type*> in_order_;
+  name_pool<namespace_uri> uris_;         // in the order they were met
+  name_pool<namespace_prefix> prefixes_;  // those taken
+  std::vector<std::uint32_t> prefix_of_;  // by URI
+  // The default namespaces, with the prefixes that they print with.
+  std::unordered_map<namespace_uri, namespace_prefix> printed_;
   std::size_t invented_count_ = 0;
 };
 
@@ -83,8 +94,6 @@ void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix) {
   }
   if (!recorded) table().record(uri, prefix);
 }
-
-const namespace_prefix* find_uri_prefix(const namespace_uri& uri) { return table().find(uri); }
 
 const namespace_prefix& get_uri_prefix(const namespace_uri& uri) {
   if (const namespace_prefix* prefix = table().find(uri)) return *prefix;

@@ -50,6 +50,21 @@ struct uqname {
   auto operator<=>(const uqname&) const = default;
 };
 
+// A name as written, borrowed from where it is kept.
+struct uqname_view {
+  prefix_kind kind;
+  std::string_view prefix;  // empty unless kind is Prefix
+  std::string_view local;
+};
+
+inline uqname_view view_of(const uqname& name) {
+  return {name.prefix.kind, name.prefix.name, name.local};
+}
+inline namespace_prefix prefix_of(const uqname_view& name) {
+  return name.kind == Prefix ? namespace_prefix(name.prefix) : namespace_prefix(name.kind);
+}
+inline uqname owned(const uqname_view& name) { return {prefix_of(name), std::string(name.local)}; }
+
 struct rqname {
   namespace_uri uri;
   std::string local;

@@ -1,6 +1,7 @@
 #include "foundations/names/resolve.hpp"
 
 #include "foundations/error.hpp"
+#include "foundations/names/prefix_table.hpp"
 
 namespace korvu::resolve {
 namespace {
@@ -28,8 +29,11 @@ template <name_role Role>
 resolved_symbol<Role> resolve_symbol(const nsenv& env, symbol<Role> name,
                                      rqname (*resolve_qname)(const nsenv&, const uqname&)) {
   if (name.is_resolved()) return name.resolved();
-  const uqname& written = name.unresolved().name();
-  return resolved_symbol<Role>::intern(written.prefix, resolve_qname(env, written));
+  // A copy, since a document's names are seldom asked for again, and the pool would keep it.
+  const uqname written = owned(name.unresolved().view());
+  const rqname resolved = resolve_qname(env, written);
+  namespaces::add_uri_prefix(resolved.uri, written.prefix);
+  return resolved_symbol<Role>::intern(resolved.uri, resolved.local);
 }
 
 template <typename Symbol>

@@ -2,6 +2,7 @@
 
 #include "foundations/error.hpp"
 #include "foundations/names/prefix_table.hpp"
+#include "foundations/names/qname_codecs.hpp"
 
 namespace korvu {
 namespace {
@@ -59,6 +60,11 @@ unresolved_symbol<Role> unresolved_symbol<Role>::intern(const uqname& name) {
 }
 
 template <name_role Role>
+uqname_view unresolved_symbol<Role>::view() const {
+  return name_codec<uqname>::view(unresolved_pool<Role>().bytes_of(id));
+}
+
+template <name_role Role>
 bool unresolved_symbol<Role>::exists(const uqname& name) {
   return unresolved_pool<Role>().exists_name(name);
 }
@@ -83,6 +89,15 @@ resolved_symbol<Role> resolved_symbol<Role>::intern(const namespace_prefix& pref
                                                     const rqname& name) {
   namespaces::add_uri_prefix(name.uri, prefix);
   return intern(name);
+}
+
+template <name_role Role>
+resolved_symbol<Role> resolved_symbol<Role>::intern(const namespace_uri& uri,
+                                                    std::string_view local) {
+  static std::string bytes;
+  bytes.clear();
+  name_codec<rqname>::encode(bytes, uri, local);
+  return {resolved_pool<Role>().add_bytes(bytes)};
 }
 
 template <name_role Role>

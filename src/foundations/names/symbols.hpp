@@ -23,6 +23,8 @@ struct unresolved_symbol {
   static bool exists(const uqname& name);
 
   const uqname& name() const;
+  // The same name, without making it an object that the pool keeps.
+  uqname_view view() const;
   std::string string() const;
 
   auto operator<=>(const unresolved_symbol&) const = default;
@@ -36,6 +38,7 @@ struct resolved_symbol {
   static resolved_symbol intern(const rqname& name);
   // Also offers `prefix` as the output prefix of the name's URI.
   static resolved_symbol intern(const namespace_prefix& prefix, const rqname& name);
+  static resolved_symbol intern(const namespace_uri& uri, std::string_view local);
   static bool exists(const rqname& name);
   // The ids handed out so far are those below this.
   static std::uint32_t count();

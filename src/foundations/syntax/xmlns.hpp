@@ -17,9 +17,12 @@ constexpr std::optional<std::string_view> declared_prefix(std::string_view name)
   return std::nullopt;
 }
 
+inline std::optional<std::string_view> declared_prefix(const uqname_view& name) {
+  if (name.prefix == "xmlns") return name.local;
+  return name.kind == DefaultElementPrefix ? declared_prefix(name.local) : std::nullopt;
+}
 inline std::optional<std::string_view> declared_prefix(const uqname& name) {
-  if (name.prefix.name == "xmlns") return name.local;
-  return name.prefix.kind == DefaultElementPrefix ? declared_prefix(name.local) : std::nullopt;
+  return declared_prefix(view_of(name));
 }
 
 // What such an attribute binds. Throws Mapping_Failure for a value that is no URI.

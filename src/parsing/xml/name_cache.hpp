@@ -1,7 +1,8 @@
 // Turns the names of one document into symbols.
 //
 // A document repeats a few short names very often. A name of up to 16 bytes is told from every
-// other by its length and two machine words, so those are looked up in a small table first.
+// other by its length and two machine words, so those are looked up in a small table first. The
+// others go to the pool, which keeps no more than their bytes, however many there are.
 #pragma once
 
 #include <array>
@@ -58,15 +59,11 @@ class name_cache {
     return name.size() >= 2 ? ends_of<std::uint16_t>(name) : ends_of<std::uint8_t>(name);
   }
 
-  [[gnu::noinline]] unresolved_symbol<Role> look_up(std::string_view name) {
-    if (const auto found = all_.find(name); found != all_.end()) return found->second;
-    const auto symbol = unresolved_symbol<Role>::intern(namespaces::uqname_element_of_string(name));
-    all_.emplace(name, symbol);
-    return symbol;
+  [[gnu::noinline]] static unresolved_symbol<Role> look_up(std::string_view name) {
+    return unresolved_symbol<Role>::intern(namespaces::uqname_element_of_string(name));
   }
 
   std::array<slot, 1 << table_bits> recent_{};
-  string_map<unresolved_symbol<Role>> all_;
 };
 
 }  // namespace korvu

@@ -48,21 +48,20 @@ const namespace_uri* namespace_scopes::find_prefix(std::string_view prefix) cons
 }
 
 const namespace_scopes::binding& namespace_scopes::binding_of(std::string_view prefix) const {
-  const auto found = prefix_numbers_.find(prefix);
-  return bindings_[found == prefix_numbers_.end() ? 0 : in_force_[found->second]];
+  const auto found = prefix_numbers_.find_bytes(prefix);
+  return bindings_[found ? in_force_[*found] : 0];
 }
 
 std::uint32_t namespace_scopes::number_of(std::string_view prefix) {
-  if (const auto found = prefix_numbers_.find(prefix); found != prefix_numbers_.end())
-    return found->second;
-  in_force_.push_back(0);
-  return prefix_numbers_[std::string(prefix)] = in_force_.size() - 1;
+  const std::uint32_t number = prefix_numbers_.add_bytes(prefix);
+  if (number == in_force_.size()) in_force_.push_back(0);
+  return number;
 }
 
 template <name_role Role>
 resolved_symbol<Role> namespace_scopes::resolve_anew(unresolved_symbol<Role> name,
                                                      std::vector<resolution>& known) {
-  const std::uint32_t prefix = number_of(name.name().prefix.name);
+  const std::uint32_t prefix = number_of(name.view().prefix);
   const binding& current = bindings_[in_force_[prefix]];
   const resolved_symbol<Role> resolved = resolve_in(current.environment, name);
   if (name.id >= known.size()) known.resize(name.id + 1);

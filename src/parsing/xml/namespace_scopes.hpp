@@ -69,7 +69,7 @@ class namespace_scopes {
   void undeclare();
 
   std::vector<binding> bindings_;  // innermost last; the first stands for the outer environment
-  string_map<std::uint32_t> prefix_numbers_;
+  name_pool<std::string> prefix_numbers_;
   std::vector<std::uint32_t> in_force_;  // by prefix number, an index into bindings_
   std::vector<resolution> elements_;     // by unresolved symbol
   std::vector<resolution> attributes_;

@@ -22,7 +22,7 @@ void expect_kind(xml_node node, node_kind kind, const char* noun) {
 
 }  // namespace
 
-bool is_xml_space(const uqname& name) { return name.prefix.name == "xml" && name.local == "space"; }
+bool is_xml_space(const uqname_view& name) { return name.prefix == "xml" && name.local == "space"; }
 
 bool strip_flag_of(std::string_view xml_space) {
   if (xml_space != "default" && xml_space != "preserve")

@@ -17,7 +17,8 @@ namespace korvu::xml_astutil {
 
 using namespaces::declared_prefix;
 
-bool is_xml_space(const uqname& name);
+bool is_xml_space(const uqname_view& name);
+inline bool is_xml_space(const uqname& name) { return is_xml_space(view_of(name)); }
 // The strip flag that a value of xml:space stands for. Throws Mapping_Failure for a wrong one.
 bool strip_flag_of(std::string_view xml_space);
 

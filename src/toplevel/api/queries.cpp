@@ -3,6 +3,7 @@
 // A context holds a normalised prolog. Expressions are normalised under the prolog's own typing
 // environment, and run under a prepared one, in which generic functions have become their variants.
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "evaluation/xaeval.hpp"
@@ -33,12 +34,13 @@ Context context_of(context_prolog prolog) {
 
 using detail::host_binding;
 
-// Oldest first, and of each name only the newest binding.
+// Oldest first, and of each name only the newest binding. A host's names have no prefix, so
+// their local names tell them apart.
 std::vector<external_variable> visible_bindings(const host_binding* newest) {
   std::vector<external_variable> visible;
-  std::unordered_set<uqname> seen;
+  std::unordered_set<std::string_view> seen;
   for (const host_binding* at = newest; at; at = at->older.get()) {
-    if (seen.insert(at->variable.name).second) visible.push_back(at->variable);
+    if (seen.insert(at->variable.name.local).second) visible.push_back(at->variable);
   }
   std::ranges::reverse(visible);
   return visible;

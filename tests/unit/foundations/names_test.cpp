@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "foundations/names/prefix_table.hpp"
+#include "foundations/names/qname_codecs.hpp"
 #include "foundations/names/qname_lexer.hpp"
 #include "foundations/names/resolve.hpp"
 #include "foundations/names/unit_symbol.hpp"
@@ -101,6 +102,48 @@ TEST(Names, AHundredThousandNamespacesStayQuickAndInPlace) {
     ASSERT_EQ(type.name().uri.text, "urn:n" + std::to_string(i));
   }
   EXPECT_EQ(&early, &sym::xsd_string.name());
+}
+
+TEST(Pools, CountTheirNamesAndGrowByAHundredSlotsOnlyForANewOne) {
+  name_pool<std::string> pool;
+  EXPECT_EQ(pool.add_name("a"), 0u);
+  EXPECT_EQ(pool.add_name("b"), 1u);
+  for (int i = 2; i < 100; ++i) pool.add_name("n" + std::to_string(i));
+  const std::string& first = pool.get_name(0);
+  EXPECT_EQ(pool.add_name("a"), 0u);
+  const auto figures = [&] {
+    const pool_figures size = pool.pool_size();
+    return std::array{size.counter, size.table_size, size.array_size};
+  };
+  EXPECT_EQ(figures(), (std::array<std::size_t, 3>{100, 100, 100}));
+  EXPECT_EQ(pool.add_name("c"), 100u);
+  EXPECT_EQ(figures(), (std::array<std::size_t, 3>{101, 101, 200}));
+  for (int i = 0; i < 10'000; ++i) pool.add_name("m" + std::to_string(i));
+  EXPECT_EQ(&first, &pool.get_name(0));
+  EXPECT_EQ(pool.get_name(100), "c");
+  EXPECT_THROW(pool.get_name(10'101), std::out_of_range);
+  pool.init_pool();
+  EXPECT_EQ(pool.add_name("c"), 0u);
+}
+
+// Names that print alike, or that a separator could run together, are told apart.
+TEST(Pools, KeepQualifiedNamesApartAndGiveThemBack) {
+  name_pool<uqname> written;
+  const std::string long_prefix(300, 'p');
+  const std::vector<uqname> names = {
+      {namespace_prefix("p"), "x"},        {DefaultElementPrefix, "p:x"},
+      {DefaultFunctionPrefix, "p:x"},      {namespace_prefix("p:"), "x"},
+      {namespace_prefix(long_prefix), ""}, {namespace_prefix(""), long_prefix},
+  };
+  for (std::uint32_t i = 0; i < names.size(); ++i) EXPECT_EQ(written.add_name(names[i]), i);
+  for (std::uint32_t i = 0; i < names.size(); ++i) EXPECT_EQ(written.get_name(i), names[i]);
+
+  name_pool<rqname> resolved;
+  EXPECT_EQ(resolved.add_name({namespace_uri::wildcard(), "a"}), 0u);
+  EXPECT_EQ(resolved.add_name({namespace_uri(), "a"}), 1u);
+  EXPECT_EQ(resolved.add_name({namespace_uri("a"), ""}), 2u);
+  EXPECT_EQ(resolved.get_name(0), (rqname{namespace_uri::wildcard(), "a"}));
+  EXPECT_EQ(resolved.get_name(2), (rqname{namespace_uri("a"), ""}));
 }
 
 TEST(Symbols, TheBuiltInIdsNameWhatTheySay) {
