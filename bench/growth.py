@@ -67,10 +67,22 @@ SEQUENCES = [
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
 ]
 
-# Joins, comparisons and loop-invariant work.
+# Joins, comparisons and loop-invariant work. Attributes of an untyped document do not pass static
+# typing, so these shapes leave that switch out.
+UNTYPED = ("default", "optim-off")
 JOINS = [
     Shape("predicate-join", "for $c in $d//customer return count($d//order[@customer = $c/@id])",
-          megabytes=0.4),
+          megabytes=8, switches=UNTYPED),
+    Shape("where-join",
+          "for $c in $d//customer, $o in $d//order where $o/@customer = $c/@id return $o",
+          megabytes=8, switches=UNTYPED),
+    Shape("step-join", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
+          megabytes=8, switches=UNTYPED),
+    Shape("keyref-join", 'define key "product" {{ $d//product }} {{ @id }}\n'
+          'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
+          megabytes=8, switches=UNTYPED),
+    Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", megabytes=8,
+          switches=UNTYPED),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.

@@ -9,9 +9,9 @@
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
-#include "foundations/syntax/substitution.hpp"
 #include "evaluation/xerror.hpp"
 #include "foundations/hashing.hpp"
+#include "foundations/syntax/substitution.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -60,7 +60,8 @@ bool is_general_side(const cexpr_ptr& expression, const uqname& own, const uqnam
          (is_variable(cases[3].body, untyped) || is_variable(cases[3].body, own));
 }
 
-// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the operand.
+// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the
+// operand.
 const cexpr_ptr* value_side(const cexpr_ptr& expression) {
   const std::optional<untyped_switch> shape = as_untyped_switch(expression);
   if (!shape || !shape->otherwise.variable ||
@@ -81,9 +82,10 @@ std::optional<cexpr_list> equality_operands(survey& facts, const cexpr_ptr& expr
 
 // some $a in A satisfies some $b in B satisfies op:equal(...), as `=` is normalised.
 std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_general_equality(survey& facts,
-                                                                    const cexpr_ptr& condition) {
+                                                                   const cexpr_ptr& condition) {
   const auto* outer = condition->as<CSome>();
-  const auto* inner = outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
+  const auto* inner =
+      outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
   if (!inner || inner->type) return std::nullopt;
   const std::optional<cexpr_list> sides = equality_operands(facts, inner->condition);
   // Between them, the two sides read $a three times, which leaves none for B.
@@ -96,7 +98,7 @@ std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_general_equality(survey& facts
 }
 
 std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_value_equality(survey& facts,
-                                                                  const cexpr_ptr& condition) {
+                                                                 const cexpr_ptr& condition) {
   const std::optional<cexpr_list> sides = equality_operands(facts, condition);
   const cexpr_ptr* left = sides ? value_side(sides->front()) : nullptr;
   const cexpr_ptr* right = sides ? value_side(sides->back()) : nullptr;
@@ -128,9 +130,10 @@ class join_index final : public cell_contents {
   join_index(const nsenv& namespaces, bool is_general)
       : namespaces_(namespaces), is_general_(is_general) {}
 
-  // Declines for good where a key is of a sort that has no hash.
+  // Declines for good where a key is of a sort that has no hash, or where `eq` would fail: on
+  // anything but one value.
   void add(const sequence& keys, std::uint32_t position) {
-    if (!is_general_ && keys.size() > 1) usable = false;
+    if (!is_general_ && keys.size() != 1) usable = false;
     for (const item& key : keys) {
       if (usable) add(key, position);
     }
@@ -138,7 +141,7 @@ class join_index final : public cell_contents {
 
   // Appends the positions whose keys match one of the values, or declines.
   bool probe(const sequence& values, index_list& found) const {
-    if (!is_general_ && values.size() > 1) return false;
+    if (!is_general_ && values.size() != 1) return false;
     for (const item& value : values) {
       if (!probe(value, found)) return false;
     }
@@ -186,7 +189,8 @@ class join_index final : public cell_contents {
       if (!has_numbers_) return true;
       const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
       if (!number) return false;
-      if (const auto key = number_key(number->get<AtomicDouble>())) add_all(by_number_, *key, found);
+      if (const auto key = number_key(number->get<AtomicDouble>()))
+        add_all(by_number_, *key, found);
       return true;
     }
     if (is_text(value)) {
@@ -206,7 +210,8 @@ class join_index final : public cell_contents {
   template <typename Map, typename Key>
   static void add_all(const Map& positions, const Key& key, index_list& found) {
     const auto entry = positions.find(key);
-    if (entry != positions.end()) found.insert(found.end(), entry->second.begin(), entry->second.end());
+    if (entry != positions.end())
+      found.insert(found.end(), entry->second.begin(), entry->second.end());
   }
 
   const nsenv& namespaces_;
@@ -242,7 +247,8 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
-  if (facts.depends(filter.test, dependence::on_position | dependence::on_last)) return std::nullopt;
+  if (facts.depends(filter.test, dependence::on_position | dependence::on_last))
+    return std::nullopt;
   return as_join(facts, filter.test,
                  [&](const cexpr_ptr& side) { return facts.depends(side, dependence::on_dot); });
 }
@@ -265,7 +271,8 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   const std::size_t probe_reads = state.loops().reads_so_far();
   linked.probe_ = state.link(shape.probe);
   const free_slots probed = state.loops().reads_since(probe_reads, UINT32_MAX);
-  if (std::any_of(probed.begin(), probed.end(), [&](slot read) { return read >= variable.bound(); }))
+  if (std::any_of(probed.begin(), probed.end(),
+                  [&](slot read) { return read >= variable.bound(); }))
     return std::nullopt;
 
   const std::optional<cell_ref> cell = state.loops().cell_for(*expression, reads);
@@ -344,30 +351,30 @@ std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression)
   const std::optional<join_shape> shape = loop_join(state.facts(), *loop, choice->condition);
   if (!shape) return std::nullopt;
   const std::size_t first_read = state.loops().reads_so_far();
-  std::optional<join> joined = join::link(state, expression, *shape, loop->variable,
-                                          loop->position, {loop->input, state.link(loop->input), first_read});
+  std::optional<join> joined = join::link(state, expression, *shape, loop->variable, loop->position,
+                                          {loop->input, state.link(loop->input), first_read});
   if (!joined) return std::nullopt;
   const linker::scope variable(state, loop->variable);
   std::optional<linker::scope> position;
   if (loop->position) position.emplace(state, *loop->position);
-  return make_action([joined = std::move(*joined), item_slot = variable.bound(),
-                      position_slot = position ? std::optional(position->bound()) : std::nullopt,
-                      body = state.link(choice->then_branch),
-                      plain = plain::link(state, expression, *loop)](frame variables,
-                                                                     sequence& out) {
-    // Building the index, before the first call of `run`, binds the same slots.
-    sequence current;
-    sequence counter;
-    const auto run = [&](std::size_t index, const item& passed) {
-      variables[item_slot] = &(current = passed);
-      if (position_slot) {
-        counter = item::of<AtomicInteger>(static_cast<std::int64_t>(index) + 1);
-        variables[*position_slot] = &counter;
-      }
-      body.append_to(variables, out);
-    };
-    if (!joined.select(variables, run)) plain.append_to(variables, out);
-  });
+  return make_action(
+      [joined = std::move(*joined), item_slot = variable.bound(),
+       position_slot = position ? std::optional(position->bound()) : std::nullopt,
+       body = state.link(choice->then_branch),
+       plain = plain::link(state, expression, *loop)](frame variables, sequence& out) {
+        // Building the index, before the first call of `run`, binds the same slots.
+        sequence current;
+        sequence counter;
+        const auto run = [&](std::size_t index, const item& passed) {
+          variables[item_slot] = &(current = passed);
+          if (position_slot) {
+            counter = item::of<AtomicInteger>(static_cast<std::int64_t>(index) + 1);
+            variables[*position_slot] = &counter;
+          }
+          body.append_to(variables, out);
+        };
+        if (!joined.select(variables, run)) plain.append_to(variables, out);
+      });
 }
 
 std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression) {
