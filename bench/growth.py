@@ -81,6 +81,10 @@ JOINS = [
     Shape("keyref-join", 'define key "product" {{ $d//product }} {{ @id }}\n'
           'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
           megabytes=8, switches=UNTYPED),
+    Pair("join-against-key", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
+         'define key "product" {{ $d//product }} {{ @id }}\n'
+         'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
+         megabytes=32, measure="time", bound=1.5),
     Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", megabytes=8,
           switches=UNTYPED),
 ]
