@@ -106,6 +106,27 @@ std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_value_equality(survey& facts,
   return std::pair(*left, *right);
 }
 
+// The typed variants of eq whose operands have an exact hash here, with the type of those.
+constexpr std::pair<const char*, atomic_type> typed_equalities[] = {
+    {"int-equal", AtomicInt},
+    {"integer-equal", AtomicInteger},
+    {"double-equal", AtomicDouble},
+    {"string-equal", AtomicString},
+};
+
+std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_typed_equality(survey& facts,
+                                                                 const cexpr_ptr& condition,
+                                                                 atomic_type& type) {
+  const std::optional<call_shape> call = as_call(facts, without_boolean(condition));
+  if (!call || call->arguments.size() != 2) return std::nullopt;
+  for (const auto& [name, operands] : typed_equalities) {
+    if (!call->source.name.is(namespaces::op_uri, name)) continue;
+    type = operands;
+    return std::pair(call->arguments[0], call->arguments[1]);
+  }
+  return std::nullopt;
+}
+
 // The double that equals a number exactly, where comparing it as a double is what the operator
 // does: doubles, and integers that a double holds exactly.
 std::optional<double> exact_double(const item& value) {
@@ -127,13 +148,13 @@ std::optional<double> number_key(double value) {
 // The index of one input, for one operator.
 class join_index final : public cell_contents {
  public:
-  join_index(const nsenv& namespaces, bool is_general)
-      : namespaces_(namespaces), is_general_(is_general) {}
+  join_index(const nsenv& namespaces, bool is_general, std::optional<atomic_type> typed)
+      : namespaces_(namespaces), is_general_(is_general), typed_(typed) {}
 
   // Declines for good where a key is of a sort that has no hash, or where `eq` would fail: on
-  // anything but one value.
+  // anything but one value, and for a typed variant, on one of another type.
   void add(const sequence& keys, std::uint32_t position) {
-    if (!is_general_ && keys.size() != 1) usable = false;
+    if (!is_general_ && (keys.size() != 1 || !is_typed(keys[0]))) usable = false;
     for (const item& key : keys) {
       if (usable) add(key, position);
     }
@@ -141,7 +162,7 @@ class join_index final : public cell_contents {
 
   // Appends the positions whose keys match one of the values, or declines.
   bool probe(const sequence& values, index_list& found) const {
-    if (!is_general_ && values.size() != 1) return false;
+    if (!is_general_ && (values.size() != 1 || !is_typed(values[0]))) return false;
     for (const item& value : values) {
       if (!probe(value, found)) return false;
     }
@@ -156,6 +177,8 @@ class join_index final : public cell_contents {
   sequence items;
 
  private:
+  bool is_typed(const item& value) const { return !typed_ || value.is(*typed_); }
+
   bool is_text(const item& value) const {
     return value.is(AtomicString) || (!is_general_ && value.is(AtomicUntyped));
   }
@@ -216,6 +239,7 @@ class join_index final : public cell_contents {
 
   const nsenv& namespaces_;
   bool is_general_;
+  std::optional<atomic_type> typed_;
   bool has_untyped_ = false;
   bool has_untyped_not_number_ = false;
   bool has_strings_ = false;  // or, for `eq`, untyped values
@@ -230,10 +254,14 @@ class join_index final : public cell_contents {
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
                                   function_ref<bool(const cexpr_ptr&)> reads_item) {
   bool is_general = true;
+  std::optional<atomic_type> typed;
   auto sides = as_general_equality(facts, without_boolean(condition));
   if (!sides) {
     is_general = false;
     sides = as_value_equality(facts, condition);
+  }
+  if (atomic_type type{}; !sides && (sides = as_typed_equality(facts, condition, type))) {
+    typed = type;
   }
   if (!sides) return std::nullopt;
   auto [key, probe] = *sides;
@@ -243,7 +271,7 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
       facts.depends(probe, effects)) {
     return std::nullopt;
   }
-  return join_shape{key, probe, is_general};
+  return join_shape{key, probe, is_general, typed};
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
@@ -262,6 +290,7 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   join linked(state.namespaces());
   linked.input_ = std::move(items.linked);
   linked.is_general_ = shape.is_general;
+  linked.typed_ = shape.typed;
   const linker::scope variable(state, item);
   std::optional<linker::scope> counter;
   if (position) linked.position_ = counter.emplace(state, *position).bound();
@@ -302,7 +331,7 @@ bool join::select(frame variables, function_ref<void(std::size_t, const item&)> 
 }
 
 std::unique_ptr<cell_contents> join::build(frame variables) const {
-  auto index = std::make_unique<join_index>(*namespaces_, is_general_);
+  auto index = std::make_unique<join_index>(*namespaces_, is_general_, typed_);
   try {
     input_.append_to(variables, index->items);
     loop_variable current(variables, key_.variable);

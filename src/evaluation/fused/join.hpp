@@ -23,11 +23,12 @@
 
 namespace korvu::fused {
 
-// key = probe, or key eq probe.
+// key = probe, or key eq probe, or the typed variant of eq that static typing chose.
 struct join_shape {
   cexpr_ptr key;  // reads the item
   cexpr_ptr probe;
-  bool is_general;  // `=`, whose sides are sequences
+  bool is_general;                                  // `=`, whose sides are sequences
+  std::optional<atomic_type> typed = std::nullopt;  // the type of both operands of the variant
 };
 
 // The equality that the condition computes, with `key` the side that `reads_item` says depends on
@@ -69,6 +70,7 @@ class join {
   std::optional<slot> position_;
   operand probe_;
   bool is_general_ = true;
+  std::optional<atomic_type> typed_;
   cell_ref cell_ = {};
 };
 
