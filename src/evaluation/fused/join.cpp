@@ -1,6 +1,7 @@
 #include "evaluation/fused/join.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
@@ -145,6 +146,98 @@ std::optional<double> number_key(double value) {
   return value == 0 ? 0.0 : value;
 }
 
+// The positions that have each key, as chains through one array, in the order of the input.
+class position_chains {
+ public:
+  struct chain {
+    std::uint32_t first;
+    std::uint32_t last;
+  };
+
+  // Appends `position` to the chain, or starts it where `is_new`. Positions arrive in order.
+  void extend(chain& keyed, bool is_new, std::uint32_t position) {
+    const auto next = static_cast<std::uint32_t>(links_.size());
+    if (is_new) {
+      keyed = {next, next};
+    } else if (links_[keyed.last].position == position) {
+      return;
+    } else {
+      links_[keyed.last].next = next;
+      keyed.last = next;
+    }
+    links_.push_back({position, end});
+  }
+
+  void append(const chain& keyed, index_list& found) const {
+    for (std::uint32_t link = keyed.first; link != end; link = links_[link].next) {
+      found.push_back(links_[link].position);
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t end = UINT32_MAX;
+  struct link {
+    std::uint32_t position;
+    std::uint32_t next;
+  };
+  std::vector<link> links_;
+};
+
+// The chains of numbers. Open addressing keeps a probe to about one cache miss, where a map of
+// nodes takes several, which a large input makes slower by the size.
+class number_table {
+ public:
+  using chain = position_chains::chain;
+
+  const chain* find(double key) const {
+    if (entries_.empty()) return nullptr;
+    for (std::size_t at = first_place(key);; at = (at + 1) & mask()) {
+      if (!entries_[at].is_used) return nullptr;
+      if (entries_[at].key == key) return &entries_[at].value;
+    }
+  }
+
+  std::pair<chain*, bool> try_emplace(double key) {
+    if (2 * (size_ + 1) > entries_.size()) grow();
+    std::size_t at = first_place(key);
+    for (; entries_[at].is_used; at = (at + 1) & mask()) {
+      if (entries_[at].key == key) return {&entries_[at].value, false};
+    }
+    entries_[at] = {key, {}, true};
+    ++size_;
+    return {&entries_[at].value, true};
+  }
+
+  bool empty() const { return size_ == 0; }
+
+ private:
+  struct entry {
+    double key;
+    chain value;
+    bool is_used;
+  };
+
+  std::size_t mask() const { return entries_.size() - 1; }
+
+  // The low bits of a double are often all zero, so the high ones are mixed in.
+  std::size_t first_place(double key) const {
+    const auto bits = std::bit_cast<std::uint64_t>(key);
+    return ((bits ^ (bits >> 29)) * 0x9e3779b97f4a7c15 >> 20) & mask();
+  }
+
+  void grow() {
+    std::vector<entry> old(std::max<std::size_t>(16, 2 * entries_.size()));
+    old.swap(entries_);
+    size_ = 0;
+    for (const entry& moved : old) {
+      if (moved.is_used) *try_emplace(moved.key).first = moved.value;
+    }
+  }
+
+  std::vector<entry> entries_;
+  std::size_t size_ = 0;
+};
+
 // The index of one input, for one operator.
 class join_index final : public cell_contents {
  public:
@@ -163,11 +256,14 @@ class join_index final : public cell_contents {
   // Appends the positions whose keys match one of the values, or declines.
   bool probe(const sequence& values, index_list& found) const {
     if (!is_general_ && (values.size() != 1 || !is_typed(values[0]))) return false;
+    std::size_t chains = 0;
     for (const item& value : values) {
-      if (!probe(value, found)) return false;
+      if (!probe(value, found, chains)) return false;
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (chains > 1) {
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
     return true;
   }
 
@@ -186,55 +282,78 @@ class join_index final : public cell_contents {
   void add(const item& key, std::uint32_t position) {
     if (key.is(AtomicUntyped) && is_general_) {
       has_untyped_ = true;
-      by_text_[std::string(key.get_atomic().text())].push_back(position);
+      add_text(key, position);
       const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
       if (!number) {
         has_untyped_not_number_ = true;
       } else if (const auto found = number_key(number->get<AtomicDouble>())) {
-        by_untyped_number_[*found].push_back(position);
+        add_to(by_untyped_number_, *found, position);
       }
     } else if (is_text(key)) {
       has_strings_ = true;
-      by_text_[std::string(key.get_atomic().text())].push_back(position);
+      add_text(key, position);
     } else if (const std::optional<double> number = exact_double(key)) {
       has_numbers_ = true;
-      if (const auto found = number_key(*number)) by_number_[*found].push_back(position);
+      if (const auto found = number_key(*number)) add_to(by_number_, *found, position);
     } else {
       usable = false;
     }
   }
 
+  void add_text(const item& key, std::uint32_t position) {
+    const std::string_view text = key.get_atomic().text();
+    if (const auto known = by_text_.find(text); known != by_text_.end()) {
+      return chains_.extend(known->second, false, position);
+    }
+    chains_.extend(by_text_[std::string(text)], true, position);
+  }
+
+  void add_to(number_table& positions, double key, std::uint32_t position) {
+    const auto [entry, is_new] = positions.try_emplace(key);
+    chains_.extend(*entry, is_new, position);
+  }
+
   // Where a pair of the value and some key would fail, only the plain filter knows whether the
   // failure comes before a match.
-  bool probe(const item& value, index_list& found) const {
+  bool probe(const item& value, index_list& found, std::size_t& chains) const {
     if (value.is(AtomicUntyped) && is_general_) {
-      add_all(by_text_, std::string_view(value.get_atomic().text()), found);
+      append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
       if (!has_numbers_) return true;
       const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
       if (!number) return false;
-      if (const auto key = number_key(number->get<AtomicDouble>()))
-        add_all(by_number_, *key, found);
+      if (const auto key = number_key(number->get<AtomicDouble>())) {
+        append(by_number_, *key, found, chains);
+      }
       return true;
     }
     if (is_text(value)) {
       if (has_numbers_) return false;
-      add_all(by_text_, std::string_view(value.get_atomic().text()), found);
+      append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
       return true;
     }
     const std::optional<double> number = exact_double(value);
     if (!number || has_strings_ || has_untyped_not_number_) return false;
     if (const auto key = number_key(*number)) {
-      add_all(by_number_, *key, found);
-      add_all(by_untyped_number_, *key, found);
+      append(by_number_, *key, found, chains);
+      append(by_untyped_number_, *key, found, chains);
     }
     return true;
   }
 
-  template <typename Map, typename Key>
-  static void add_all(const Map& positions, const Key& key, index_list& found) {
+  void append(const string_map<position_chains::chain>& positions, std::string_view key,
+              index_list& found, std::size_t& chains) const {
     const auto entry = positions.find(key);
-    if (entry != positions.end())
-      found.insert(found.end(), entry->second.begin(), entry->second.end());
+    if (entry == positions.end()) return;
+    chains_.append(entry->second, found);
+    ++chains;
+  }
+
+  void append(const number_table& positions, double key, index_list& found,
+              std::size_t& chains) const {
+    const chain* entry = positions.find(key);
+    if (!entry) return;
+    chains_.append(*entry, found);
+    ++chains;
   }
 
   const nsenv& namespaces_;
@@ -244,9 +363,11 @@ class join_index final : public cell_contents {
   bool has_untyped_not_number_ = false;
   bool has_strings_ = false;  // or, for `eq`, untyped values
   bool has_numbers_ = false;
-  string_map<index_list> by_text_;
-  std::unordered_map<double, index_list> by_number_;
-  std::unordered_map<double, index_list> by_untyped_number_;
+  position_chains chains_;
+  using chain = position_chains::chain;
+  string_map<chain> by_text_;
+  number_table by_number_;
+  number_table by_untyped_number_;
 };
 
 }  // namespace
