@@ -291,12 +291,36 @@ class path final : public operation {
   bool is_one_forward_step_;
 };
 
+// The steps from `first` on, from the nodes that the join passes. Where it declines, the whole path
+// runs instead, so that an error comes as the plain loops would give it. The passing nodes are
+// held in a slot of a name that the path does not read.
+operand with_later_steps(linker& state, join joined, const path_shape& shape, std::size_t first) {
+  path_shape after = shape;
+  after.steps.erase(after.steps.begin(), after.steps.begin() + static_cast<std::ptrdiff_t>(first));
+  operand whole = make_operand<path>(state, shape);
+  const linker::scope held(state, kvu_sequence());
+  operand later =
+      make_operand<path>(state, plain::link_variable(state, kvu_sequence()), false, after);
+  return make_action([joined = std::move(joined), whole = std::move(whole),
+                      later = std::move(later),
+                      passing = held.bound()](frame variables, sequence& out) {
+    sequence passed;
+    if (!joined.select(variables, [&](std::size_t, const item& node) { passed.push_back(node); })) {
+      return whole.append_to(variables, out);
+    }
+    variables[passing] = &passed;
+    later.append_to(variables, out);
+  });
+}
+
 // A predicate that ignores positions may as well filter the nodes of the whole path up to its step,
 // which it can then take from an index. The later steps start from what passes.
 std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expression,
                                         const path_shape& shape) {
   if (!shape.is_sorted) return std::nullopt;
+  const bool may_hold_nodes = !state.facts().depends(expression, dependence::on_sequence);
   for (std::size_t i = 0; i < shape.steps.size(); ++i) {
+    if (i + 1 < shape.steps.size() && !may_hold_nodes) continue;
     const step_shape& step = shape.steps[i];
     if (!step.step || step.filters.empty()) continue;
     const std::optional<join_shape> test = as_join(state.facts(), step.filters.back());
@@ -310,12 +334,10 @@ std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expressi
         join::link(state, expression, *test, kvu_dot(), std::nullopt,
                    {expression, make_operand<path>(state, before), first_read});
     if (!joined) return std::nullopt;
-    operand passed = with_join(std::move(*joined), make_operand<path>(state, through));
-    if (i + 1 == shape.steps.size()) return passed;
-    path_shape after = shape;
-    after.steps.erase(after.steps.begin(),
-                      after.steps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-    return make_operand<path>(state, std::move(passed), false, after);
+    if (i + 1 == shape.steps.size()) {
+      return with_join(std::move(*joined), make_operand<path>(state, through));
+    }
+    return with_later_steps(state, std::move(*joined), shape, i + 1);
   }
   return std::nullopt;
 }
