@@ -81,9 +81,23 @@ std::optional<cexpr_list> equality_operands(survey& facts, const cexpr_ptr& expr
   return call->arguments;
 }
 
+// One side of an equality as the plain evaluation meets it.
+struct side {
+  cexpr_ptr operand;
+  bool is_sequence;          // of which some item must match
+  bool is_always_evaluated;  // even where the other side has no value
+};
+
+// What a condition compares, and how.
+struct equality {
+  side left;
+  side right;
+  bool casts_untyped;  // as `=` does, beside a number or a string; else as `eq`, to a string
+  std::optional<atomic_type> typed;  // the type of both operands, of a typed variant
+};
+
 // some $a in A satisfies some $b in B satisfies op:equal(...), as `=` is normalised.
-std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_general_equality(survey& facts,
-                                                                   const cexpr_ptr& condition) {
+std::optional<equality> as_general_equality(survey& facts, const cexpr_ptr& condition) {
   const auto* outer = condition->as<CSome>();
   const auto* inner =
       outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
@@ -95,16 +109,15 @@ std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_general_equality(survey& facts
       facts.occurrences(outer->variable) != 3) {
     return std::nullopt;
   }
-  return std::pair(outer->input, inner->input);
+  return equality{{outer->input, true, true}, {inner->input, true, false}, true};
 }
 
-std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_value_equality(survey& facts,
-                                                                 const cexpr_ptr& condition) {
+std::optional<equality> as_value_equality(survey& facts, const cexpr_ptr& condition) {
   const std::optional<cexpr_list> sides = equality_operands(facts, condition);
   const cexpr_ptr* left = sides ? value_side(sides->front()) : nullptr;
   const cexpr_ptr* right = sides ? value_side(sides->back()) : nullptr;
   if (!left || !right) return std::nullopt;
-  return std::pair(*left, *right);
+  return equality{{*left, false, true}, {*right, false, true}, false};
 }
 
 // The typed variants of eq whose operands have an exact hash here, with the type of those.
@@ -115,17 +128,40 @@ constexpr std::pair<const char*, atomic_type> typed_equalities[] = {
     {"string-equal", AtomicString},
 };
 
-std::optional<std::pair<cexpr_ptr, cexpr_ptr>> as_typed_equality(survey& facts,
-                                                                 const cexpr_ptr& condition,
-                                                                 atomic_type& type) {
-  const std::optional<call_shape> call = as_call(facts, without_boolean(condition));
-  if (!call || call->arguments.size() != 2) return std::nullopt;
-  for (const auto& [name, operands] : typed_equalities) {
-    if (!call->source.name.is(namespaces::op_uri, name)) continue;
-    type = operands;
-    return std::pair(call->arguments[0], call->arguments[1]);
+// Static typing leaves a typed variant, inside a quantifier for each side that may have more than
+// one item: some $a in A satisfies some $b in B satisfies op:T-equal($a, $b), or some $b in B
+// satisfies op:T-equal(A, $b), or op:T-equal(A, B), in either order.
+std::optional<equality> as_typed_equality(survey& facts, const cexpr_ptr& condition) {
+  std::vector<const CSome*> loops;
+  const cexpr* inner = without_boolean(condition).get();
+  for (const auto* some = inner->as<CSome>(); some && !some->type && loops.size() < 2;
+       some = inner->as<CSome>()) {
+    loops.push_back(some);
+    inner = without_boolean(some->condition).get();
   }
-  return std::nullopt;
+  const cexpr_ptr core =
+      loops.empty() ? without_boolean(condition) : without_boolean(loops.back()->condition);
+  const std::optional<call_shape> call = as_call(facts, core);
+  if (!call || call->arguments.size() != 2) return std::nullopt;
+  const auto found = std::find_if(
+      std::begin(typed_equalities), std::end(typed_equalities),
+      [&](const auto& each) { return call->source.name.is(namespaces::op_uri, each.first); });
+  if (found == std::end(typed_equalities)) return std::nullopt;
+  // A side that is the variable of a quantifier stands for its input. Anything else runs once the
+  // inputs of all the quantifiers have an item.
+  std::size_t taken = 0;
+  const auto side_of = [&](const cexpr_ptr& argument) -> side {
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      if (is_variable(argument, loops[i]->variable) && facts.occurrences(loops[i]->variable) == 1) {
+        ++taken;
+        return {loops[i]->input, true, i == 0};
+      }
+    }
+    return {argument, false, loops.empty()};
+  };
+  equality typed{side_of(call->arguments[0]), side_of(call->arguments[1]), false, found->second};
+  if (taken != loops.size()) return std::nullopt;
+  return typed;
 }
 
 // The double that equals a number exactly, where comparing it as a double is what the operator
@@ -241,13 +277,14 @@ class number_table {
 // The index of one input, for one operator.
 class join_index final : public cell_contents {
  public:
-  join_index(const nsenv& namespaces, bool is_general, std::optional<atomic_type> typed)
-      : namespaces_(namespaces), is_general_(is_general), typed_(typed) {}
+  join_index(const nsenv& namespaces, const join_rules& rules)
+      : namespaces_(namespaces), rules_(rules) {}
 
-  // Declines for good where a key is of a sort that has no hash, or where `eq` would fail: on
-  // anything but one value, and for a typed variant, on one of another type.
+  // Declines for good where a key is of a sort that has no hash, or where the operator would fail:
+  // on anything but one value where it takes one, and for a typed variant, on one of another type.
   void add(const sequence& keys, std::uint32_t position) {
-    if (!is_general_ && (keys.size() != 1 || !is_typed(keys[0]))) usable = false;
+    if (!fits(keys, rules_.keys_are_sequences)) usable = false;
+    keys_seen += keys.size();
     for (const item& key : keys) {
       if (usable) add(key, position);
     }
@@ -255,7 +292,7 @@ class join_index final : public cell_contents {
 
   // Appends the positions whose keys match one of the values, or declines.
   bool probe(const sequence& values, index_list& found) const {
-    if (!is_general_ && (values.size() != 1 || !is_typed(values[0]))) return false;
+    if (!fits(values, rules_.probes_are_sequences)) return false;
     std::size_t chains = 0;
     for (const item& value : values) {
       if (!probe(value, found, chains)) return false;
@@ -267,21 +304,23 @@ class join_index final : public cell_contents {
     return true;
   }
 
-  bool is_empty() const { return by_text_.empty() && by_number_.empty() && !has_untyped_; }
-
   bool usable = true;
   sequence items;
+  std::size_t keys_seen = 0;
 
  private:
-  bool is_typed(const item& value) const { return !typed_ || value.is(*typed_); }
+  bool fits(const sequence& values, bool may_be_many) const {
+    if (!may_be_many && values.size() != 1) return false;
+    return !rules_.typed || std::all_of(values.begin(), values.end(),
+                                        [&](const item& value) { return value.is(*rules_.typed); });
+  }
 
   bool is_text(const item& value) const {
-    return value.is(AtomicString) || (!is_general_ && value.is(AtomicUntyped));
+    return value.is(AtomicString) || (!rules_.casts_untyped && value.is(AtomicUntyped));
   }
 
   void add(const item& key, std::uint32_t position) {
-    if (key.is(AtomicUntyped) && is_general_) {
-      has_untyped_ = true;
+    if (key.is(AtomicUntyped) && rules_.casts_untyped) {
       add_text(key, position);
       const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
       if (!number) {
@@ -316,7 +355,7 @@ class join_index final : public cell_contents {
   // Where a pair of the value and some key would fail, only the plain filter knows whether the
   // failure comes before a match.
   bool probe(const item& value, index_list& found, std::size_t& chains) const {
-    if (value.is(AtomicUntyped) && is_general_) {
+    if (value.is(AtomicUntyped) && rules_.casts_untyped) {
       append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
       if (!has_numbers_) return true;
       const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
@@ -357,9 +396,7 @@ class join_index final : public cell_contents {
   }
 
   const nsenv& namespaces_;
-  bool is_general_;
-  std::optional<atomic_type> typed_;
-  bool has_untyped_ = false;
+  join_rules rules_;
   bool has_untyped_not_number_ = false;
   bool has_strings_ = false;  // or, for `eq`, untyped values
   bool has_numbers_ = false;
@@ -374,25 +411,22 @@ class join_index final : public cell_contents {
 
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
                                   function_ref<bool(const cexpr_ptr&)> reads_item) {
-  bool is_general = true;
-  std::optional<atomic_type> typed;
-  auto sides = as_general_equality(facts, without_boolean(condition));
-  if (!sides) {
-    is_general = false;
-    sides = as_value_equality(facts, condition);
-  }
-  if (atomic_type type{}; !sides && (sides = as_typed_equality(facts, condition, type))) {
-    typed = type;
-  }
-  if (!sides) return std::nullopt;
-  auto [key, probe] = *sides;
-  if (!reads_item(key)) std::swap(key, probe);
+  std::optional<equality> compared = as_general_equality(facts, without_boolean(condition));
+  if (!compared) compared = as_value_equality(facts, condition);
+  if (!compared) compared = as_typed_equality(facts, condition);
+  if (!compared) return std::nullopt;
+  side key = compared->left;
+  side probe = compared->right;
+  if (!reads_item(key.operand)) std::swap(key, probe);
   constexpr std::uint8_t effects = dependence::prints | dependence::constructs;
-  if (!reads_item(key) || reads_item(probe) || facts.depends(key, effects) ||
-      facts.depends(probe, effects)) {
+  if (!reads_item(key.operand) || reads_item(probe.operand) ||
+      facts.depends(key.operand, effects) || facts.depends(probe.operand, effects)) {
     return std::nullopt;
   }
-  return join_shape{key, probe, is_general, typed};
+  return join_shape{key.operand,
+                    probe.operand,
+                    {compared->casts_untyped, key.is_sequence, probe.is_sequence,
+                     probe.is_always_evaluated, compared->typed}};
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
@@ -410,8 +444,7 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   }
   join linked(state.namespaces());
   linked.input_ = std::move(items.linked);
-  linked.is_general_ = shape.is_general;
-  linked.typed_ = shape.typed;
+  linked.rules_ = shape.rules;
   const linker::scope variable(state, item);
   std::optional<linker::scope> counter;
   if (position) linked.position_ = counter.emplace(state, *position).bound();
@@ -431,17 +464,24 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   return linked;
 }
 
+// A typed variant takes its operands as they are, and fails on a node.
+const sequence& join::values_of(const operand& side, frame variables, sequence& scratch) const {
+  return rules_.typed ? side.view(variables, scratch) : side.atomized(variables, scratch);
+}
+
 bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
   std::unique_ptr<cell_contents>& cell = cell_.in(variables);
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
   if (!index.usable) return false;
-  // Without a key, `=` never evaluates its other side.
-  if (index.is_empty() && (is_general_ || index.items.empty())) return true;
+  // Where the probe would not be evaluated, it cannot fail.
+  if (index.items.empty() || (index.keys_seen == 0 && !rules_.probe_always_evaluated)) {
+    return true;
+  }
   index_list found;
   try {
     sequence scratch;
-    if (!index.probe(probe_.atomized(variables, scratch), found)) return false;
+    if (!index.probe(values_of(probe_, variables, scratch), found)) return false;
   } catch (const error::query&) {
     return false;
   } catch (const xerror::xquery_error&) {
@@ -452,7 +492,7 @@ bool join::select(frame variables, function_ref<void(std::size_t, const item&)> 
 }
 
 std::unique_ptr<cell_contents> join::build(frame variables) const {
-  auto index = std::make_unique<join_index>(*namespaces_, is_general_, typed_);
+  auto index = std::make_unique<join_index>(*namespaces_, rules_);
   try {
     input_.append_to(variables, index->items);
     loop_variable current(variables, key_.variable);
@@ -461,7 +501,7 @@ std::unique_ptr<cell_contents> join::build(frame variables) const {
       current.set(index->items[i]);
       if (position_) counter.set(item::of<AtomicInteger>(std::int64_t{i} + 1));
       sequence scratch;
-      index->add(key_.body.atomized(variables, scratch), i);
+      index->add(values_of(key_.body, variables, scratch), i);
     }
   } catch (const error::query&) {
     index->usable = false;
