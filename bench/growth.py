@@ -34,13 +34,15 @@ RESOLUTION = 0.05
 @dataclass
 class Shape:
     name: str
-    query: str                # `{n}` is the size
+    query: object             # `{n}` is the size; or a function of the size that gives the query
     n: int = 0
     megabytes: float = 0      # the shop document `$d` at n; 0: none
     switches: tuple = ("default", "static", "optim-off")
     options: tuple = ()       # given under every switch
     time: float = 5.0         # t(4n) at most this times t(n)
     memory: float = 5.0       # likewise for the peak memory
+    host: str = ""            # a program beside the tool, run with the size in place of a query
+    writer: object = None     # writes the document `names.xml` of size n into a folder
 
 
 @dataclass
@@ -60,8 +62,30 @@ def document_prefix(megabytes):
     return 'define global $d { document("shop.xml") }\n' if megabytes else ""
 
 
+def chained_functions(n):
+    """n functions, each of which calls the one before it, and a statement that calls them all."""
+    functions = ["define function f0($x) { 0 }"]
+    functions += [f"define function f{i}($x) {{ if ($x) then f{i - 1}($x) else 0 }}"
+                  for i in range(1, n + 1)]
+    calls = ", ".join(f"f{i}(0)" for i in range(1, n + 1))
+    return "\n".join(functions) + f"\nsum(({calls}))\n"
+
+
+def write_distinct_names(folder, n):
+    """n elements whose names, attribute names, prefixes and namespaces are all distinct."""
+    with open(folder / "names.xml", "w") as out:
+        out.write("<r>")
+        for i in range(n):
+            out.write(f'<e{i} a{i}="1" xmlns:p{i}="urn:{i}"/>')
+        out.write("</r>\n")
+
+
 # Sequences, recursion and constructed trees that cost what they hold.
 SEQUENCES = [
+    Shape("chained-functions", chained_functions, n=600, switches=("default", "projection")),
+    Shape("host-bindings", "", n=10000, switches=("default",), host="host_bindings"),
+    Shape("distinct-names", 'count(document("names.xml")//@*)', n=100000,
+          switches=("default", "projection"), writer=write_distinct_names),
     Pair("constructed-tree", "count(<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>//a)",
          'count(document("made.xml")//a)', n=1000000,
          made="<r>{{ for $i in 1 to {n} return <a>1</a> }}</r>"),
@@ -88,6 +112,21 @@ JOINS = [
     Shape("typed-join", "count(for $i in 1 to {n} return (1 to {n})[. = $i])", n=100000),
     Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", megabytes=8,
           switches=UNTYPED),
+    Shape("position-equal", "let $s := (1 to {n}) "
+          "return sum(for $i in 1 to {n} return $s[position() = $i])", n=5000),
+    Shape("position-below", "let $s := (1 to {n}) "
+          "return sum(for $i in 1 to {n} return sum($s[position() < 10]))", n=5000),
+    Shape("decimals-equal", "let $l := for $i in 1 to {n} return $i * 1.5 "
+          "let $m := for $i in 1 to {n} return $i * 1.5 + 0.25 return $l = $m", n=200000),
+    # Each operator where no pair holds, so that every pair would be compared.
+    Shape("numbers-every-operator", "let $low := for $i in 1 to {n} return $i * 0.5e0 "
+          "let $high := for $i in 1 to {n} return $i + {n} + 0.5 "
+          "let $twos := for $i in 1 to {n} return xs:float(2) "
+          "let $ints := for $i in 1 to {n} return 2 "
+          "return ($high < $low, $high <= $low, $low > $high, $low >= $high, $twos != $ints, "
+          "$low = $high)", n=200000),
+    Shape("integers-equal", "let $l := 1 to {n} let $m := for $i in 1 to {n} return $i + {n} "
+          "return $l = $m", n=200000),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
@@ -127,6 +166,19 @@ class Workspace:
         (folder / "shape.xq").write_text(document_prefix(megabytes) + query)
         return run([korvu, *options, "shape.xq"], folder)
 
+    def run_shape(self, korvu, shape, n, options):
+        if shape.host:
+            return run([str(Path(korvu).parent / shape.host), str(n)], self.folder(0))
+        query = shape.query(n) if callable(shape.query) else shape.query.format(n=n)
+        if not shape.writer:
+            return self.run(korvu, query, options, shape.megabytes * n / shape.n)
+        folder = self.root / f"{shape.name}-{n}"
+        if not folder.exists():
+            folder.mkdir()
+            shape.writer(folder, n)
+        (folder / "shape.xq").write_text(query)
+        return run([korvu, *options, "shape.xq"], folder)
+
 
 def ratio(big, small, floor=RESOLUTION):
     return max(big, floor) / max(small, floor)
@@ -139,8 +191,8 @@ def measure_shape(shape, korvu, space):
     default_answer = None
     for switch in shape.switches:
         options = (*shape.options, *SWITCHES[switch])
-        small = space.run(korvu, shape.query.format(n=shape.n), options, shape.megabytes)
-        big = space.run(korvu, shape.query.format(n=4 * shape.n), options, 4 * shape.megabytes)
+        small = space.run_shape(korvu, shape, shape.n, options)
+        big = space.run_shape(korvu, shape, 4 * shape.n, options)
         grew = ratio(big[0], small[0])
         swelled = ratio(big[1], small[1], floor=1)
         if default_time is None:

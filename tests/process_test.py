@@ -106,6 +106,22 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(self.run_queries("1", switches="-output-xml /dev/full"),
                          (1, "", "System_Error: /dev/full: No space left on device\n"))
 
+    def test_outputs_replace_their_files_only_when_the_command_line_is_accepted(self):
+        outputs = "-output-xml kept.xml -print-expr on -output-expr new.xml -pretty-print p"
+        for rest, written in [
+            ("0.xq", {"kept.xml": "1\n", "new.xml": "1\n", "p_pretty.xq": "1\n;\n\n\n"}),
+            ("0.xq -version", {}), ("0.xq --help", {}), ("0.xq -nonsense", {}), ("0.xq -static", {}),
+            ("-static maybe 0.xq", {}), ("-base-uri no-scheme 0.xq", {}), ("", {}),
+        ]:
+            with self.subTest(rest), tempfile.TemporaryDirectory() as folder:
+                before = {"0.xq": "1", "kept.xml": "as it was"}
+                for name, text in before.items():
+                    pathlib.Path(folder, name).write_text(text)
+                subprocess.run([BINARY, *outputs.split(), *rest.split()], cwd=folder,
+                               capture_output=True, timeout=SECONDS)
+                after = {path.name: path.read_text() for path in pathlib.Path(folder).iterdir()}
+                self.assertEqual(after, before | written)
+
     def test_deep_nesting_ends_its_file_only(self):
         depth = 20_000
         queries = [before * depth + middle + after * depth for before, middle, after in NESTINGS]
@@ -151,11 +167,12 @@ class ProcessTest(unittest.TestCase):
             (0, "100000\n", ""))
 
     def test_an_entity_bomb_is_not_expanded(self):
+        # The output has no declaration for the reference, so it is written as text.
         entities = "".join(f'<!ENTITY e{n + 1} "{f"&e{n};" * 10}">' for n in range(30))
         bomb = f'<!DOCTYPE a [<!ENTITY e0 "x">{entities}]><a>&e30;</a>'
         for load in ["document", "kvu:document-sax"]:
             self.assertEqual(self.run_queries(f'{load}("d.xml")/a', files={"d.xml": bomb}),
-                             (0, "<a>&e30;</a>\n", ""))
+                             (0, "<a>&amp;e30;</a>\n", ""))
 
     def test_a_document_cut_at_any_byte_is_an_error(self):
         whole = """<?xml version="1.0"?><!DOCTYPE a [<!ENTITY e "x">]><!--c-->
@@ -166,9 +183,11 @@ class ProcessTest(unittest.TestCase):
                                                       files=cuts)
             self.assertEqual((status, output, errors.count("_Error: ")), (1, "", len(cuts)))
 
-    def test_typing_gives_up_on_constructors_nested_beyond_reason(self):
-        self.assertEqual(self.run_queries("<a>" * 10_000 + "</a>" * 10_000, switches="-static on"),
-                         (1, "", "System_Error: Type too large\n"))
+    def test_typing_follows_constructors_nested_deep(self):
+        nested = "<a>" * 10_000 + "</a>" * 10_000
+        typed = self.run_queries(nested, switches="-static on")
+        self.assertEqual(typed[0], 0)
+        self.assertEqual(typed, self.run_queries(nested))
 
     def test_exhausted_memory_ends_its_file_only(self):
         limit = (resource.RLIMIT_AS, 256 << 20)

@@ -33,6 +33,30 @@ node with_typed_value(node_kind kind, std::uint32_t name, sequence items,
   return draft::make(kind, name, items, typed_start, is_content);
 }
 
+const draft* pending_text(const item& part) {
+  if (!part.is_node()) return nullptr;
+  const draft* pending = part.get_node().pending();
+  return pending && pending->kind() == TextNode ? pending : nullptr;
+}
+
+// An element holds a copy of each text in its content, so a text that has no tree yet can give its
+// value instead, which spares the element a record for it. Not beside an atomic value or another
+// such text, though, where a blank would then come between the two.
+sequence with_texts_as_values(std::span<const item> content) {
+  sequence arranged(content);
+  const auto can_join = [&](std::size_t position) {
+    return position >= content.size() ||
+           (!content[position].is_atomic() && !pending_text(content[position]));
+  };
+  for (std::size_t position = 0; position < content.size(); ++position) {
+    const draft* text = pending_text(content[position]);
+    if (text && (position == 0 || can_join(position - 1)) && can_join(position + 1)) {
+      arranged.edit()[position] = text->content().front();
+    }
+  }
+  return arranged;
+}
+
 node text_holder(node_kind kind, const item& text) { return draft::make(kind, 0, {&text, 1}); }
 
 node named_text_holder(node_kind kind, std::string_view name, std::string_view text) {
@@ -56,8 +80,13 @@ node docNode(const any_uri& uri, std::span<const item> children) {
 node elemNode(relem_symbol name, std::span<const item> content) {
   const std::size_t attributes = count_leading_attributes(content);
   require_distinct_names(content.first(attributes));
-  if (!all_atomic(content.subspan(attributes))) return draft::make(ElementNode, name.id, content);
-  return draft::make(ElementNode, name.id, content, attributes, true);
+  if (all_atomic(content.subspan(attributes))) {
+    return draft::make(ElementNode, name.id, content, attributes, true);
+  }
+  if (std::none_of(content.begin(), content.end(), pending_text)) {
+    return draft::make(ElementNode, name.id, content);
+  }
+  return draft::make(ElementNode, name.id, with_texts_as_values(content));
 }
 
 node elemNodeWithValue(relem_symbol name, std::span<const item> content,

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/values/canonical_text.hpp"
@@ -21,6 +23,12 @@ void spell_value(std::span<const item> content, std::size_t position, Add add) {
   } else {
     add(datatypes::serialize_atomic_value(value));
   }
+}
+
+// The string values that drafts remember, which few of them do. It outlives every draft.
+std::unordered_map<const draft*, atomic_value>& remembered_strings() {
+  static auto* strings = new std::unordered_map<const draft*, atomic_value>;
+  return *strings;
 }
 
 }  // namespace
@@ -56,6 +64,7 @@ docid draft::take_place() const {
 const tree& draft::number() const {
   if (!tree_) {
     tree_ = build(take_place());
+    forget_string_value();
     drop_items();
   }
   return *tree_;
@@ -112,6 +121,43 @@ ref<const tree> draft::build(docid document) const {
     }
   }
   return std::move(builder).finish(document);
+}
+
+const atomic_value& draft::string_value() const {
+  if (has_string_value_) return remembered_strings().at(this);
+  std::string text;
+  append_string_value(text);
+  const atomic_value& value = remembered_strings()[this] = atomic_value::copy_text(AtomicString, text);
+  has_string_value_ = true;
+  return value;
+}
+
+void draft::forget_string_value() const {
+  if (std::exchange(has_string_value_, false)) remembered_strings().erase(this);
+}
+
+void draft::append_string_value(std::string& out) const {
+  // Each level is a document or an element, and the place in its content where the walk goes on.
+  std::vector<std::pair<const draft*, std::size_t>> stack{{this, kind_ == DocumentNode ? 1 : 0}};
+  std::string buffer;
+  const auto append = [&](std::string_view text) { out += text; };
+  while (!stack.empty()) {
+    const draft& container = *stack.back().first;
+    const std::span<const item> parts = container.content();
+    const std::size_t position = stack.back().second++;
+    if (position == parts.size()) {
+      stack.pop_back();
+    } else if (parts[position].is_atomic()) {
+      spell_value(parts, position, append);
+    } else if (const draft* inner = parts[position].get_node().pending()) {
+      if (inner->kind_ == TextNode) out += inner->content()[0].get_atomic().text();
+      if (inner->kind_ == ElementNode) stack.emplace_back(inner, 0);
+      if (inner->kind_ == DocumentNode) stack.emplace_back(inner, 1);
+    } else if (const place where = parts[position].locate();
+               where.entry().kind == TextNode || where.entry().is_container()) {
+      out += datamodel::string_value(where, buffer, container.made_at_);
+    }
+  }
 }
 
 }  // namespace korvu

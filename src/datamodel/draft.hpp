@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "datamodel/item.hpp"
 
@@ -31,7 +32,10 @@ class draft : public ref_counted {
   }
 
   draft(const draft&) = delete;
-  ~draft() override { drop_items(); }
+  ~draft() override {
+    forget_string_value();
+    drop_items();
+  }
   static void operator delete(void* block) { ::operator delete(block); }
 
   node_kind kind() const { return kind_; }
@@ -47,6 +51,10 @@ class draft : public ref_counted {
   // Null until the draft is numbered.
   const tree* numbered() const { return tree_.get(); }
 
+  // The string value of a document or an element, as an xs:string. It is read from the content
+  // without building a tree, and remembered until the draft has its tree.
+  const atomic_value& string_value() const;
+
   // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
   ref<const tree> sketch() const { return build(document_); }
 
@@ -58,6 +66,8 @@ class draft : public ref_counted {
 
   item* items() const { return reinterpret_cast<item*>(const_cast<draft*>(this) + 1); }
   void drop_items() const;
+  void append_string_value(std::string& out) const;
+  void forget_string_value() const;
   ref<const tree> build(docid document) const;
   // Adds a leaf, or opens a document or an element.
   void start(tree_builder& builder) const;
@@ -70,6 +80,7 @@ class draft : public ref_counted {
   mutable std::uint32_t typed_start_;
   node_kind kind_;
   bool typed_is_content_;
+  mutable bool has_string_value_ = false;
 };
 
 // A node of some tree with the same content, for a reader that must not give it a place.

@@ -1,6 +1,7 @@
 #include "datamodel/node_names.hpp"
 
 #include <string_view>
+#include <vector>
 
 #include "datamodel/axes.hpp"
 #include "datamodel/draft.hpp"
@@ -15,18 +16,41 @@ rqname leaf_name(const node& leaf) {
   return {{}, std::string(where.owner.leaf_name(where.index))};
 }
 
-// The value of the nearest xml:<local> attribute on the element or an ancestor.
-std::optional<std::string_view> get_scoped_attribute(place element, std::string_view local) {
-  const rqname wanted{namespace_uri(namespaces::xml_uri), std::string(local)};
-  const node_filter filter(axis::attribute, NameTest<rqname>{wanted});
-  std::optional<std::string_view> value;
-  visit_axis(axis::ancestor_or_self, element, node_filter(ElementNode), [&](node_index holder) {
-    return attribute_axis({element.owner, holder}, filter, [&](node_index attribute) {
-      value = element.owner.text(attribute);
-      return false;
-    });
+// The attribute xml:<local> of the element, or no_parent.
+node_index own_attribute(place element, const node_filter& filter) {
+  node_index found = no_parent;
+  attribute_axis(element, filter, [&](node_index attribute) {
+    found = attribute;
+    return false;
   });
-  return value;
+  return found;
+}
+
+// The value of the nearest xml:<local> attribute on the element or an ancestor.
+//
+// The walk up stops at the first element whose answer is known, and leaves the answer with every
+// element that it passed, so the lookups for all elements of a tree take linear time in all.
+std::optional<std::string_view> get_scoped_attribute(place element, inherited what) {
+  const tree& owner = element.owner;
+  const rqname wanted{namespace_uri(namespaces::xml_uri),
+                      what == inherited::lang ? "lang" : "base"};
+  const node_filter filter(axis::attribute, NameTest<rqname>{wanted});
+  std::vector<node_index>& answers = owner.inherited_from(what);
+  std::vector<node_index> passed;
+  node_index answer = no_parent;
+  for (node_index holder = element.index; holder != no_parent && owner[holder].kind == ElementNode;
+       holder = owner[holder].parent) {
+    if (answers[holder] != tree::not_known) {
+      answer = answers[holder];
+      break;
+    }
+    passed.push_back(holder);
+    answer = own_attribute({owner, holder}, filter);
+    if (answer != no_parent) break;
+  }
+  for (const node_index holder : passed) answers[holder] = answer;
+  if (answer == no_parent) return std::nullopt;
+  return owner.text(answer);
 }
 
 }  // namespace
@@ -92,7 +116,7 @@ std::optional<node> docRootElement(const node& document) {
 }
 
 std::optional<any_uri> elemUri(const node& element) {
-  const auto base = get_scoped_attribute(element.require(ElementNode).clean(), "base");
+  const auto base = get_scoped_attribute(element.require(ElementNode).clean(), inherited::base);
   if (base) return any_uri::process_uri(*base);
   const node root = element.root();
   if (root.kind() != DocumentNode) return std::nullopt;
@@ -100,7 +124,7 @@ std::optional<any_uri> elemUri(const node& element) {
 }
 
 std::optional<std::string> elemLang(const node& element) {
-  const auto language = get_scoped_attribute(element.require(ElementNode).clean(), "lang");
+  const auto language = get_scoped_attribute(element.require(ElementNode).clean(), inherited::lang);
   if (!language) return std::nullopt;
   return std::string(*language);
 }

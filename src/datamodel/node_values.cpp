@@ -1,5 +1,7 @@
 #include "datamodel/node_values.hpp"
 
+#include <algorithm>
+
 #include "datamodel/draft.hpp"
 #include "foundations/values/canonical_text.hpp"
 
@@ -16,10 +18,10 @@ const atomic_value* only_text_of(const draft& pending) {
 
 }  // namespace
 
-std::string_view string_value(place where, std::string& buffer) {
+std::string_view string_value(place where, std::string& buffer, moment when) {
   const tree& owner = where.owner;
   if (!where.entry().is_container()) return owner.text(where.index);
-  const moment when = owner.last_alive(where.index);
+  when = std::min(when, owner.last_alive(where.index));
   const node_index end = where.entry().subtree_end;
   std::string_view first;
   buffer.clear();
@@ -48,7 +50,10 @@ atomic_value nodeStringValue(const node& source, atomic_type type) {
   if (!pending) return nodeStringValue(source.locate(), type);
   if (const atomic_value* text = only_text_of(*pending))
     return text->share_text(type, text->text());
-  return nodeStringValue(place{*pending->sketch(), 0}, type);
+  if (pending->kind() != ElementNode && pending->kind() != DocumentNode)
+    return nodeStringValue(place{*pending->sketch(), 0}, type);
+  const atomic_value& text = pending->string_value();
+  return text.share_text(type, text.text());
 }
 
 atomic_value string_of_item(const item& source) {
@@ -91,6 +96,7 @@ sequence typed_value(const node& source) {
 }
 
 void append_atomic_content(const sequence& items, sequence& out) {
+  if (items.holds_no_node()) return out.append(items);
   for (const item& next : items) {
     if (next.is_node()) {
       append_typed_value(next.get_node(), out);

@@ -9,8 +9,9 @@
 
 namespace korvu::datamodel {
 
-// A view of the tree, or else of `buffer`, in which several texts are joined.
-std::string_view string_value(place where, std::string& buffer);
+// A view of the tree, or else of `buffer`, in which several texts are joined. The node's content is
+// taken as it stood at `when`.
+std::string_view string_value(place where, std::string& buffer, moment when = present);
 
 // The string value as a value of a textual type.
 atomic_value nodeStringValue(place where, atomic_type type = AtomicString);

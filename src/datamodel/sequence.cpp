@@ -1,7 +1,9 @@
 #include "datamodel/sequence.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,31 @@ namespace {
 constexpr std::size_t max_size = UINT32_MAX;
 constexpr std::size_t first_capacity = 4;
 
+// Positions in the block. Whatever changes or frees items of a block forgets it.
+struct passed_run {
+  const void* block = nullptr;
+  std::uint32_t test = 0;
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+// One run for each of a few tests, so that tests that take turns on one block, such as the
+// atomisation and the type check of an argument, do not forget each other's runs.
+std::array<passed_run, 8>& passed_runs() {
+  static std::array<passed_run, 8> runs;
+  return runs;
+}
+
+passed_run& last_passed(std::uint32_t test) { return passed_runs()[test % passed_runs().size()]; }
+
+void forget_passed(const void* block) {
+  for (passed_run& run : passed_runs()) {
+    if (run.block == block) run.block = nullptr;
+  }
+}
+
+constexpr std::uint32_t no_node_test = 0;
+
 }  // namespace
 
 const item& sequence::head() const {
@@ -22,35 +49,69 @@ const item& sequence::head() const {
 
 sequence sequence::tail() const {
   if (empty()) throw error::query(error::Empty_Sequence);
-  return sequence(from(1));
+  return slice(1);
+}
+
+sequence sequence::slice(std::size_t start, std::size_t count) const {
+  start = std::min<std::size_t>(start, size_);
+  count = std::min(count, size_ - start);
+  if (count == size_) return *this;
+  // Sharing a run of at least a quarter of the block keeps at most four times what is seen alive,
+  // and a run of runs copies a geometric series of sizes.
+  if (count < 2 || 4 * count < shared_.items->filled) return sequence(from(start).first(count));
+  sequence shared;
+  shared.share(*this, shared_.offset + start);
+  shared.size_ = count;
+  return shared;
 }
 
 void sequence::throw_not_single() { throw error::query(error::Not_A_Singleton_Sequence_Error); }
 
 void sequence::release_block() noexcept {
-  if (--block_->references != 0) return;
-  std::destroy_n(block_->items(), size_);
-  std::free(block_);
+  if (--shared_.items->references != 0) return;
+  forget_passed(shared_.items);
+  std::destroy_n(shared_.items->items(), shared_.items->filled);
+  std::free(shared_.items);
 }
 
 void sequence::own_block(std::size_t capacity) {
   if (capacity > max_size) throw std::bad_alloc();
-  const bool is_own = has_block() && block_->references == 1;
+  const bool is_own = has_block() && shared_.items->references == 1;
+  if (is_own) {
+    trim();
+    forget_passed(shared_.items);
+  }
   auto* resized = static_cast<block*>(
-      std::realloc(is_own ? block_ : nullptr, sizeof(block) + capacity * sizeof(item)));
+      std::realloc(is_own ? shared_.items : nullptr, sizeof(block) + capacity * sizeof(item)));
   if (!resized) throw std::bad_alloc();
   if (!is_own) {
     resized->references = 1;
+    resized->filled = size_;
     std::uninitialized_copy_n(data(), size_, resized->items());
     release();
   }
-  block_ = resized;
+  shared_ = {resized, 0};
   capacity_ = capacity;
 }
 
+// The items outside the run are seen by nobody once the block has one owner: they go, and the
+// run moves to the front.
+void sequence::trim() noexcept {
+  forget_passed(shared_.items);
+  item* items = shared_.items->items();
+  std::destroy(items + run_end(), items + shared_.items->filled);
+  std::destroy_n(items, shared_.offset);
+  if (shared_.offset != 0) {
+    std::memmove(static_cast<void*>(items), items + shared_.offset, size_ * sizeof(item));
+  }
+  shared_.offset = 0;
+  shared_.items->filled = size_;
+}
+
 void sequence::make_room(std::size_t count) {
+  if (has_block() && can_extend(count)) return;
   const std::size_t needed = size_ + count;
-  if (needed <= capacity_ && block_->references == 1) return;
+  if (has_block() && shared_.items->references == 1 && needed <= capacity_) return trim();
   own_block(std::max({needed, std::min(2 * size(), max_size), first_capacity}));
 }
 
@@ -62,8 +123,8 @@ void sequence::append(std::span<const item> more) {
   if (more.empty()) return;
   if (more.size() == 1) return push_back(more.front());
   make_room(more.size());
-  std::uninitialized_copy(more.begin(), more.end(), block_->items() + size_);
-  size_ += more.size();
+  std::uninitialized_copy(more.begin(), more.end(), shared_.items->items() + run_end());
+  grow_by(more.size());
 }
 
 void sequence::append_several(const sequence& more) {
@@ -76,17 +137,58 @@ void sequence::append_several(const sequence& more) {
 }
 
 void sequence::truncate_block(std::size_t size) {
-  if (block_->references != 1) {
-    *this = sequence(from(0).first(size));
-    return;
+  if (shared_.items->references == 1) {
+    size_ = size;
+    trim();
+  } else if (size == 0) {
+    *this = sequence();
+  } else {
+    size_ = size;  // the items after the run stay, for the others that share the block
   }
-  std::destroy(block_->items() + size, block_->items() + size_);
-  size_ = size;
 }
 
 std::span<item> sequence::edit() {
-  if (has_block() && block_->references != 1) own_block(size_);
+  if (has_block() && shared_.items->references != 1) own_block(size_);
+  if (has_block()) forget_passed(shared_.items);
   return {const_cast<item*>(data()), size_};
+}
+
+std::pair<std::span<const item>, std::span<const item>> sequence::not_yet_passed(
+    std::uint32_t test, std::size_t start) const {
+  const std::span<const item> tested = from(start);
+  const passed_run& last = last_passed(test);
+  if (!has_block() || last.block != shared_.items || last.test != test) return {tested, {}};
+  const std::size_t begin = shared_.offset + start;
+  const std::size_t end = run_end();
+  if (last.to <= begin || last.from >= end) return {tested, {}};
+  const std::size_t known_from = std::max(last.from, begin);
+  const std::size_t known_to = std::min(last.to, end);
+  return {tested.first(known_from - begin), tested.subspan(known_to - begin)};
+}
+
+void sequence::passed(std::uint32_t test, std::size_t start) const {
+  if (!has_block()) return;
+  passed_run& last = last_passed(test);
+  std::size_t begin = shared_.offset + start;
+  std::size_t end = run_end();
+  // Two runs that meet or overlap have passed as one.
+  if (last.block == shared_.items && last.test == test && last.to >= begin && last.from <= end) {
+    begin = std::min(begin, last.from);
+    end = std::max(end, last.to);
+  }
+  last = {shared_.items, test, begin, end};
+}
+
+bool sequence::holds_no_node() const {
+  const auto is_node = [](const item& next) { return next.is_node(); };
+  if (size_ < 2) return std::none_of(begin(), end(), is_node);
+  const auto [before, after] = not_yet_passed(no_node_test, 0);
+  if (std::any_of(before.begin(), before.end(), is_node) ||
+      std::any_of(after.begin(), after.end(), is_node)) {
+    return false;
+  }
+  passed(no_node_test, 0);
+  return true;
 }
 
 namespace datamodel {

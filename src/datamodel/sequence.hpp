@@ -1,7 +1,14 @@
 // A sequence of items.
 //
-// Zero or one item lies in the sequence itself. More lie in a block that copies share until one of
-// them changes it. Items are moved with memcpy, so a block grows with realloc.
+// Zero or one item lies in the sequence itself. More lie in a block that several sequences may
+// share, each seeing its own run of it: a tail or a slice is a shared run that starts later or ends
+// earlier. The block knows how many of its items have been filled. A sequence whose run ends there
+// appends by filling the next slots in place, even while others share the block, because no other
+// sequence sees past the end of its own run. Any other change happens to a copy, unless the block
+// has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
+//
+// Invariants: a block's items [0, filled) are alive, filled never exceeds the capacity, and no run
+// reaches past it. Items outside every run stay alive until their block goes or has one owner.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +44,7 @@ class sequence {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const item* data() const { return has_block() ? block_->items() : &only_; }
+  const item* data() const { return has_block() ? shared_.items->items() + shared_.offset : &only_; }
   const item* begin() const { return data(); }
   const item* end() const { return data() + size_; }
   const item& operator[](std::size_t index) const { return data()[index]; }
@@ -49,6 +56,9 @@ class sequence {
   // These two throw Empty_Sequence for the empty sequence.
   const item& head() const;
   sequence tail() const;
+  // The items from `start` on, at most `count` of them. A run that is a good part of its block
+  // shares it; a short one is copied, so that it does not keep a long block alive.
+  sequence slice(std::size_t start, std::size_t count = SIZE_MAX) const;
   // Throws Not_A_Singleton_Sequence_Error unless there is exactly one item.
   const item& single() const {
     if (size_ != 1) [[unlikely]]
@@ -58,7 +68,7 @@ class sequence {
 
   void push_back(item added) {
     new (next_slot()) item(std::move(added));
-    ++size_;
+    grow_by(1);
   }
   // An empty sequence shares the block of `more` rather than grow.
   void append(const sequence& more) {
@@ -85,21 +95,46 @@ class sequence {
   // The items, to be changed in place.
   std::span<item> edit();
 
+  // A test of each item, named by a number, remembers the last run of a block that passed it, so
+  // that a test of another run of the same block need not look at those items again. The items
+  // from `start` on that are not known to pass are those before that run and those after it.
+  std::pair<std::span<const item>, std::span<const item>> not_yet_passed(std::uint32_t test,
+                                                                        std::size_t start) const;
+  // Remembers that the items from `start` on passed the test. Test 0 is the one below.
+  void passed(std::uint32_t test, std::size_t start) const;
+  // Whether no item is a node.
+  bool holds_no_node() const;
+
  private:
-  // Followed by its items. All sequences that share a block have the same size.
+  // Followed by its items.
   struct block {
     std::size_t references;
+    std::size_t filled;
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
   };
+  struct run {
+    block* items;
+    std::uint32_t offset;
+  };
 
   bool has_block() const { return capacity_ != 0; }
+  std::size_t run_end() const { return shared_.offset + size_; }
+  // Whether `count` more items fit in place after the run.
+  bool can_extend(std::size_t count) const {
+    return run_end() == shared_.items->filled && shared_.items->filled + count <= capacity_;
+  }
 
   item* next_slot() {
     if (!has_block() && size_ == 0) return &only_;
-    if (size_ >= capacity_ || block_->references != 1) [[unlikely]]
+    if (!has_block() || !can_extend(1)) [[unlikely]]
       make_room(1);
-    return block_->items() + size_;
+    return shared_.items->items() + run_end();
+  }
+  // Counts items just constructed after the run.
+  void grow_by(std::size_t count) {
+    size_ += count;
+    if (has_block()) shared_.items->filled = run_end();
   }
 
   // These two require that this sequence holds nothing.
@@ -108,16 +143,20 @@ class sequence {
     if (size_ == 1) {
       new (&only_) item(other.front());
     } else if (size_ > 1) {
-      capacity_ = other.capacity_;
-      block_ = other.block_;
-      ++block_->references;
+      share(other, other.shared_.offset);
     }
+  }
+  // Requires that `other` has a block.
+  void share(const sequence& other, std::size_t offset) {
+    capacity_ = other.capacity_;
+    shared_ = {other.shared_.items, static_cast<std::uint32_t>(offset)};
+    ++shared_.items->references;
   }
   void take_from(sequence& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
     if (has_block()) {
-      block_ = other.block_;
+      shared_ = other.shared_;
     } else if (size_ != 0) {
       new (&only_) item(std::move(other.only_));  // what is left behind owns nothing
     }
@@ -136,11 +175,12 @@ class sequence {
   void make_room(std::size_t count);
   // Afterwards the items lie in a block of this capacity that no other sequence shares.
   void own_block(std::size_t capacity);
+  void trim() noexcept;
   void append_several(const sequence& more);
   void truncate_block(std::size_t size);
 
   union {
-    block* block_ = nullptr;
+    run shared_ = {};
     item only_;
   };
   std::uint32_t size_ = 0;

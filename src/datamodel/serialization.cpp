@@ -2,12 +2,15 @@
 
 #include "datamodel/constructors.hpp"
 #include "datamodel/draft.hpp"
+#include "datamodel/serialization/character_check.hpp"
+#include "datamodel/serialization/escaping.hpp"
 #include "datamodel/serialization/node_writer.hpp"
 #include "datamodel/tuple.hpp"
 #include "foundations/conf.hpp"
 #include "foundations/error.hpp"
 #include "foundations/names/prefix_table.hpp"
 #include "foundations/values/canonical_text.hpp"
+#include "foundations/whitespace.hpp"
 
 namespace korvu::datamodel {
 namespace {
@@ -15,11 +18,12 @@ namespace {
 bool is_container(const item& each) { return each.is(ElementNode) || each.is(DocumentNode); }
 
 // Writing a document or an element gives it its place in document order. Doing that beforehand
-// finds a deleted one while nothing has been written.
-void place_containers(const sequence& value) {
+// finds a deleted one while nothing has been written, as the check finds a text that cannot be.
+void prepare_to_write(const sequence& value) {
   for (const item& each : value) {
     if (is_container(each)) each.get_node().id();
   }
+  character_check::check_items(value);
 }
 
 void write_items(formatter& out, const sequence& value) {
@@ -35,15 +39,37 @@ void write_items(formatter& out, const sequence& value) {
     if (each.is_node()) {
       writer.write(readable(each.get_node()).locate());
     } else {
-      out.text(datatypes::serialize_atomic_value(each.get_atomic()));
+      escaping::write_verbatim(out, datatypes::serialize_atomic_value(each.get_atomic()));
     }
     previous = &each;
   }
 }
 
+// A document is one element, with nothing but comments, instructions and blanks beside it.
+bool is_well_formed_document(const node& document) {
+  const node held = readable(document);
+  const place root = held.locate();
+  const tree& owner = root.owner;
+  std::size_t elements = 0;
+  for (node_index child = owner.next_alive(root.entry().first_child, root.entry().subtree_end);
+       child < root.entry().subtree_end;
+       child = owner.next_alive(owner.after(child), root.entry().subtree_end)) {
+    const node_kind kind = owner[child].kind;
+    if (kind == ElementNode) ++elements;
+    if (kind == TextNode && !whitespace::whitespace_only(owner.text(child))) return false;
+  }
+  return elements == 1;
+}
+
+bool is_well_formed(const sequence& result) {
+  if (result.size() != 1) return false;
+  const item& only = result.front();
+  return only.is(ElementNode) ||
+         (only.is(DocumentNode) && is_well_formed_document(only.get_node()));
+}
+
 sequence as_written(const sequence& result) {
-  const bool is_well_formed = result.size() == 1 && is_container(result.front());
-  if (is_well_formed || !conf::settings().serialize_wf_on) return result;
+  if (!conf::settings().serialize_wf_on || is_well_formed(result)) return result;
   count_leading_attributes(result);
   const relem_symbol name =
       relem_symbol::intern(namespace_prefix("xq"), {namespace_uri(namespaces::xq_uri), "result"});
@@ -51,9 +77,9 @@ sequence as_written(const sequence& result) {
 }
 
 void write_tuple(formatter& out, const tuple& record) {
+  for (const sequence& value : record.values()) prepare_to_write(value);
   out.print("[@[");
   for (std::size_t field = 0; field < record.names().size(); ++field) {
-    place_containers(record.values()[field]);
     out.print("%s,@[%a@]; ", namespaces::string_of_uqname(record.names()[field]),
               with(write_items, record.values()[field]));
   }
@@ -63,7 +89,7 @@ void write_tuple(formatter& out, const tuple& record) {
 }  // namespace
 
 void fserialize_value(formatter& out, std::string_view prefix, const sequence& value) {
-  place_containers(value);
+  prepare_to_write(value);
   out.print("@[%s@[%a@]@]@.", prefix, with(write_items, value));
 }
 
@@ -77,7 +103,7 @@ void fserialize_result(formatter& out, const sequence& result) {
 
 void fserialize_in_result(formatter& out, std::string_view prefix, const sequence& result) {
   const sequence written = as_written(result);
-  place_containers(written);
+  prepare_to_write(written);
   out.print("@[%s@[%a@]@]@.", prefix, with(fserialize_result, written));
 }
 

@@ -46,6 +46,13 @@ void tree::set_uri(const any_uri& uri) { side().uri = uri; }
 
 std::vector<model_ptr>& tree::annotations(node_index node) { return side().annotations[node]; }
 
+std::vector<node_index>& tree::inherited_from(inherited what) const {
+  std::vector<node_index>& answers =
+      const_cast<tree*>(this)->side().inherited_from[static_cast<int>(what)];
+  if (answers.empty()) answers.assign(nodes_.entries.size(), not_known);
+  return answers;
+}
+
 std::span<const atomic_value> tree::find_stored_value(node_index node, moment when) const {
   if (has_deletions() && lost_text(node, std::min(when, last_alive(node)))) return {};
   const auto [first, count] = rows_of(side_->typed, node);
@@ -80,6 +87,7 @@ moment tree::now() { return deletions_made; }
 void tree::mark_deleted(node_index node, moment when) {
   if (!has_deletions()) side().deleted_at.resize(nodes_.entries.size());
   side_->deleted_at[node] = when;
+  for (std::vector<node_index>& answers : side_->inherited_from) answers.clear();
   nodes_.entries[node].flags |= entry_flag::deleted;
 }
 

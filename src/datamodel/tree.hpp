@@ -5,6 +5,7 @@
 // moment, which lets a constructed node copy its content later as it stood at construction.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +26,9 @@ inline constexpr std::uint8_t deleted = 0x80;
 inline constexpr std::uint8_t unwrapped = 0x40;  // deleted alone: its children took its place
 inline constexpr std::uint8_t typed = 0x20;      // has rows among the typed values
 }  // namespace entry_flag
+
+// What an element takes from the nearest element at or above it that states it.
+enum class inherited : std::uint8_t { lang, base };
 
 // The number of deletions that the run has made so far.
 using moment = std::uint32_t;
@@ -88,6 +92,11 @@ class tree : public ref_counted {
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
 
+  // By element, the attribute that states `what` for it, or no_parent for none, where a lookup
+  // has found that out (node_names.cpp). Every entry starts as not_known; a deletion forgets all.
+  static constexpr node_index not_known = UINT32_MAX - 1;
+  std::vector<node_index>& inherited_from(inherited what) const;
+
   bool has_deletions() const { return side_ && !side_->deleted_at.empty(); }
   bool is_deleted(node_index node) const { return (*this)[node].flags & entry_flag::deleted; }
   bool was_deleted(node_index node, moment when) const {
@@ -128,6 +137,7 @@ class tree : public ref_counted {
     typed_values typed;
     std::vector<moment> deleted_at;  // by index
     std::unordered_map<node_index, std::vector<model_ptr>> annotations;
+    std::array<std::vector<node_index>, 2> inherited_from;  // by `inherited`
   };
 
   [[noreturn]] static void throw_deleted();

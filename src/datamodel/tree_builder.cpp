@@ -1,5 +1,6 @@
 #include "datamodel/tree_builder.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "datamodel/attribute_names.hpp"
@@ -33,6 +34,18 @@ std::uint32_t tree_builder::append_text(std::string_view text) {
   if (text.size() > size_limit - start) throw_too_large();
   nodes_.text.append(text);
   return start;
+}
+
+void tree_builder::expect(std::size_t input_size) {
+  constexpr std::size_t most = std::size_t{1} << 30;
+  // The shortest markup of a node, and of a typed value (an attribute such as a="1").
+  constexpr std::size_t bytes_per_node = 4;
+  constexpr std::size_t bytes_per_value = 6;
+  const std::size_t size = std::min(input_size, most);
+  nodes_.text.reserve(size);
+  nodes_.entries.reserve(size / bytes_per_node);
+  typed_.owners.reserve(size / bytes_per_value);
+  typed_.values.reserve(size / bytes_per_value);
 }
 
 void tree_builder::open(node_kind kind, std::uint32_t name) {

@@ -11,6 +11,10 @@ namespace korvu {
 
 class tree_builder {
  public:
+  // Makes room for the nodes and typed values of a document of this many bytes, which spares the
+  // copies of growing. Room that stays unused takes address space, not memory.
+  void expect(std::size_t input_size);
+
   // Only as the root.
   void open_document(const any_uri& uri);
   void open_element(relem_symbol name) { open(ElementNode, name.id); }

@@ -5,14 +5,17 @@
 #pragma once
 
 #include "datamodel/sequence.hpp"
-#include "parsing/xml/parse_xml.hpp"
+#include "parsing/xml/sax.hpp"
 #include "types/schema/schema.hpp"
 
 namespace korvu::validation {
 
-// The sequence that holds the new document node. The schema names the root element, and the
-// document was parsed with its blank texts kept.
+// The sequence that holds the new document node. The schema names the root element. No event has
+// been pulled yet.
 sequence validate_document(const nsenv& environment, const schema& types, const any_uri& uri,
-                           const parsed_document& document);
+                           event_stream& events);
+// As validate_document, against the declaration of the element that the document has at its root.
+sequence validate_document_at_its_root(const nsenv& environment, const schema& types,
+                                       const any_uri& uri, event_stream& events);
 
 }  // namespace korvu::validation

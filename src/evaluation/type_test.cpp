@@ -1,6 +1,7 @@
 #include "evaluation/type_test.hpp"
 
 #include <string>
+#include <unordered_map>
 
 #include "datamodel/serialization.hpp"
 #include "foundations/error.hpp"
@@ -32,8 +33,9 @@ bool fits(const item& tested, const Numeric&) {
 bool fits(const item& tested, const Node&) {
   if (!tested.is_node()) return false;
   const node held = tested.get_node();
-  // This counts as a use of an element: it takes its place in document order and must be alive.
-  if (held.kind() == ElementNode) held.id();
+  // This counts as a use of a constructed element, which takes its place in document order. A
+  // deleted node passes, so that a path can still climb from it to its living parent.
+  if (held.kind() == ElementNode && held.is_alive()) held.id();
   return held.kind() != NamespaceNode;
 }
 
@@ -68,9 +70,17 @@ bool each_fits(std::span<const item> items, const Kind& kind) {
 // Not even looking keeps count($s) and item-at($s, $i) independent of the length of $s.
 bool each_fits(std::span<const item>, const Item&) { return true; }
 
+// The same number for the same kind of item, however many are allowed. The sequence keeps 0 for
+// its own test.
+std::uint32_t number_of_kind(const datatype& type) {
+  static std::unordered_map<std::string, std::uint32_t> numbers;
+  const std::string kind = bprintf(print::print_datatype, datatype{type.kind});
+  return numbers.try_emplace(kind, numbers.size() + 1).first->second;
+}
+
 }  // namespace
 
-type_test::type_test(const datatype& type) : type_(type) {
+type_test::type_test(const datatype& type) : type_(type), kind_number_(number_of_kind(type)) {
   const factored_datatype factored = typeutil::factor_datatype(type);
   occurs_ = {factored.min, factored.max};
   if (const auto* named = std::get_if<AtomicTypeRef>(&type.kind)) atomic_kind_ = named->type;
@@ -81,8 +91,18 @@ bool type_test::declares_nothing() const {
   return std::holds_alternative<Item>(type_.kind) && occurs_ == occurrence::star;
 }
 
-bool type_test::all_fit(std::span<const item> items) const {
+bool type_test::all_items_fit(std::span<const item> items) const {
   return std::visit([&](const auto& kind) { return each_fits(items, kind); }, type_.kind);
+}
+
+bool type_test::all_fit(const sequence& items, std::size_t start) const {
+  if (items.size() - start < 2 || std::holds_alternative<Item>(type_.kind)) {
+    return all_items_fit(items.from(start));
+  }
+  const auto [before, after] = items.not_yet_passed(kind_number_, start);
+  const bool all = all_items_fit(before) & all_items_fit(after);
+  if (all) items.passed(kind_number_, start);
+  return all;
 }
 
 void type_test::throw_mismatch(const finfo& location, std::span<const item> items) const {

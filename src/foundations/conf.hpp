@@ -68,7 +68,9 @@ struct global_settings {
   std::shared_ptr<formatter> optimized_expr_formatter = formatter::standard_output();
   std::shared_ptr<formatter> projection_formatter = formatter::standard_output();
   std::shared_ptr<formatter> projected_file_formatter = formatter::standard_output();
-  std::shared_ptr<formatter> monitor_formatter = formatter::standard_output();
+  // The monitor's boxes stay open while the other outputs print, so it has a formatter of its own.
+  // Null for one on the standard output, which the monitor makes when it first reports.
+  std::shared_ptr<formatter> monitor_formatter;
 };
 
 global_settings& settings();

@@ -89,7 +89,7 @@ void print_error(formatter& out, const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
   } catch (const query& reported) {
-    out.print("%s@.", reported.what());
+    out.print("%s@.", reported.headline());
     if (has_location(reported.kind())) out.print("@[%s:@]@.", reported.location().to_string());
   } catch (const system& reported) {
     print_system_error(out, reported.what());

@@ -73,7 +73,9 @@ class query : public std::exception {
   const finfo& location() const { return location_; }
   const std::string& key() const { return key_; }
 
-  // The label and the message, without the location.
+  // The label and the message, without the location. A message may hold any byte, a NUL too,
+  // which what() would cut short.
+  const std::string& headline() const { return headline_; }
   const char* what() const noexcept override { return headline_.c_str(); }
 
  private:

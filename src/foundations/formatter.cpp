@@ -31,7 +31,12 @@ const std::shared_ptr<formatter>& formatter::standard_error() {
   return out;
 }
 
-void formatter::force_newline() { enqueue({end_, end_, 0, 0, mark_kind::newline, {}}); }
+formatter::~formatter() { channel_->release(this); }
+
+void formatter::force_newline() {
+  claim_channel();
+  enqueue({end_, end_, 0, 0, mark_kind::newline, {}});
+}
 
 void formatter::flush() {
   while (open_boxes_.size() > 1) close();
@@ -46,6 +51,23 @@ void formatter::end_line() {
   while (open_boxes_.size() > 1) close();
   force_newline();
   flush();
+}
+
+void formatter::settle() {
+  while (oldest_mark_ != next_mark_) lay_out_oldest();
+  write_up_to(end_);
+}
+
+void formatter::take_channel() {
+  channel_->hand_over(this);
+  // Another writer has ended the line that this one was on, so this one goes on from the same
+  // column of the next line.
+  const std::int64_t column = written_ - line_start_;
+  if (column > 0 && channel_->was_interrupted(this)) {
+    for (std::int64_t rest = column; rest > 0; rest -= blank_count) {
+      write({line_opening.data() + 1, static_cast<std::size_t>(std::min(rest, blank_count))});
+    }
+  }
 }
 
 void formatter::reset() {
@@ -145,7 +167,7 @@ void formatter::write_up_to(position limit) {
 // What is pending is dropped with the text that failed, so that the failure is reported once.
 void formatter::write(std::string_view text) {
   try {
-    channel_->write(text);
+    channel_->write(text, this);
   } catch (...) {
     reset();
     throw;

@@ -43,6 +43,10 @@ class formatter {
   using argument = std::variant<std::string_view, std::int64_t, printer>;
 
   explicit formatter(std::shared_ptr<output_channel> channel);
+  formatter(const formatter&) = delete;
+  formatter& operator=(const formatter&) = delete;
+  // What has not been flushed is dropped.
+  ~formatter();
 
   static const std::shared_ptr<formatter>& standard_output();
   static const std::shared_ptr<formatter>& standard_error();
@@ -62,6 +66,9 @@ class formatter {
   void flush();
   // As flush, after ending the line.
   void end_line();
+  // Writes out all it holds, as though every pending break were at the margin, and keeps its boxes
+  // open. The channel asks for this when another writer claims it.
+  void settle();
 
   // The same calls, spelled as a format string, which is always a literal:
   //   @[ @[<hv 2>  open     @]  close           @\n  force_newline     @@  an at sign
@@ -117,6 +124,13 @@ class formatter {
 
   void interpret(std::string_view format, std::initializer_list<argument> arguments);
 
+  // Before the formatter takes text, it makes sure that no other writer holds any.
+  void claim_channel() {
+    if (channel_->owner() != this) [[unlikely]]
+      take_channel();
+  }
+  void take_channel();
+
   mark_number enqueue(const mark& next);
   void end_extent(mark_number number);
   std::size_t room() const { return window_size - (end_ - window_start_); }
@@ -159,11 +173,13 @@ class formatter {
 };
 
 inline void formatter::open(box_kind kind, int indent) {
+  claim_channel();
   open_boxes_.push_back({enqueue({end_, undecided, indent, 0, mark_kind::open, kind}), 0});
 }
 
 inline void formatter::close() {
   if (open_boxes_.size() == 1) return;
+  claim_channel();
   end_extent(open_boxes_.back().last_hint);
   end_extent(open_boxes_.back().opening);
   enqueue({end_, end_, 0, 0, mark_kind::close, {}});
@@ -171,6 +187,7 @@ inline void formatter::close() {
 }
 
 inline void formatter::text(std::string_view text) {
+  claim_channel();
   if (text.size() <= room()) [[likely]] {
     append(text);
   } else {
@@ -179,6 +196,7 @@ inline void formatter::text(std::string_view text) {
 }
 
 inline void formatter::hint(int spaces, int offset) {
+  claim_channel();
   mark_number& last_hint = open_boxes_.back().last_hint;
   end_extent(last_hint);
   const position start = end_;

@@ -86,7 +86,11 @@ monitored_run& run() {
 }
 
 bool is_on() { return conf::settings().monitor_on; }
-formatter& report() { return *conf::settings().monitor_formatter; }
+formatter& report() {
+  std::shared_ptr<formatter>& out = conf::settings().monitor_formatter;
+  if (!out) out = std::make_shared<formatter>(output_channel::standard_output());
+  return *out;
+}
 const phase_text& text_of(phase_kind kind) { return phase_texts[static_cast<std::size_t>(kind)]; }
 phase_figures& figures_of(phase_kind kind) { return run().summary[static_cast<std::size_t>(kind)]; }
 

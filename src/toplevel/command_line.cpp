@@ -45,20 +45,33 @@ class tool_run {
   exit_status perform(std::string_view program, std::span<char* const> arguments) {
     const std::exception_ptr ending = failure_of([&] {
       try {
-        process_args(program, arguments, request_);
-        if (!request_.early_exit) process_files();
+        if (accept_command_line(program, arguments)) process_files();
       } catch (const xerror::xquery_error& raised) {
         xerror::downgrade_error(raised.payload());
       }
     });
     close_outputs();
     report(ending);
+    if (request_.early_exit == misuse) return misuse;
     return has_failed_ ? failure : request_.early_exit.value_or(success);
   }
 
  private:
-  void process_files() {
+  // False when the options have refused the command line or settled the run, as -help does.
+  // Then no file that they name is touched.
+  bool accept_command_line(std::string_view program, std::span<char* const> arguments) {
+    try {
+      process_args(program, arguments, request_);
+    } catch (const error::query&) {
+      request_.early_exit = misuse;
+      throw;
+    }
+    if (request_.early_exit) return false;
     if (request_.query_files.empty()) throw std::runtime_error("Input file not specified");
+    return runs_ = true;
+  }
+
+  void process_files() {
     monitor::init_monitor();
     for (const std::string& file_name : request_.query_files) process_file(file_name);
     if (const auto& pretty = toputils::settings().pretty_formatter) pretty->end_line();
@@ -77,11 +90,14 @@ class tool_run {
   void close_outputs() {
     report(failure_of([] { monitor::close_monitor(); }));
     flush_standard_output();
-    for (const auto& output : request_.output_files) {
-      report(failure_of([&] {
-        output->flush();
-        output->channel().close();
-      }));
+    if (!runs_) {
+      for (const output_file& file : request_.output_files) file.channel->discard();
+      return;
+    }
+    for (const auto& output : request_.output_formatters)
+      report(failure_of([&] { output->flush(); }));
+    for (const output_file& file : request_.output_files) {
+      report(failure_of([&] { file.channel->commit(); }));
     }
   }
 
@@ -97,6 +113,7 @@ class tool_run {
   }
 
   invocation request_;
+  bool runs_ = false;  // the command line is accepted, and its outputs replace their targets
   bool has_failed_ = false;
 };
 

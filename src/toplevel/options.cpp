@@ -21,7 +21,7 @@ struct flag {
 struct on_off {
   bool setting::*target;
 };
-struct output_file {
+struct output_option {
   std::shared_ptr<formatter> setting::*target;
 };
 using command = void (*)(invocation& run);
@@ -29,7 +29,7 @@ using handler = void (*)(invocation& run, const std::string& argument);
 
 struct option {
   std::string_view name;
-  std::variant<flag, on_off, output_file, command, handler> action;
+  std::variant<flag, on_off, output_option, command, handler> action;
   std::string_view help;
 
   bool takes_argument() const {
@@ -42,9 +42,14 @@ bool bool_of_onoff(const std::string& text) {
   throw error::query(error::Unknown_Error, "Expected: 'on' or 'off'.  Found: " + text);
 }
 
+// Options that name one file write through one channel, so their texts follow each other there.
 std::shared_ptr<formatter> open_output(invocation& run, const std::string& file_name) {
-  return run.output_files.emplace_back(
-      std::make_shared<formatter>(std::make_shared<output_channel>(file_name)));
+  const std::string target = output_channel::file_behind(file_name);
+  auto file = std::ranges::find(run.output_files, target, &output_file::target);
+  if (file == run.output_files.end()) {
+    file = run.output_files.insert(file, {target, output_channel::replacing(file_name)});
+  }
+  return run.output_formatters.emplace_back(std::make_shared<formatter>(file->channel));
 }
 
 void print_version(invocation& run) {
@@ -94,21 +99,21 @@ constexpr option options[] = {
     {"-optim", on_off{&setting::optimization_on}, " Optimization phase (use with -static on)"},
     {"-dynamic", set_dynamic, " Evaluation phase\n"},
     {"-print-xml", on_off{&setting::print_xml_on}, " Print XML result"},
-    {"-output-xml", output_file{&setting::xml_formatter}, " Output XML to result file"},
+    {"-output-xml", output_option{&setting::xml_formatter}, " Output XML to result file"},
     {"-print-type", on_off{&setting::print_type_on}, " Print type of expression"},
-    {"-output-type", output_file{&setting::type_formatter}, " Output type to file.\n"},
+    {"-output-type", output_option{&setting::type_formatter}, " Output type to file.\n"},
     {"-print-expr", on_off{&setting::print_expr_on}, " Print input expression"},
-    {"-output-expr", output_file{&setting::expr_formatter}, " Output expr to file.\n"},
+    {"-output-expr", output_option{&setting::expr_formatter}, " Output expr to file.\n"},
     {"-print-normalized-expr", on_off{&setting::print_normalized_expr_on},
      " Print normalized expression"},
-    {"-output-normalized-expr", output_file{&setting::normalized_expr_formatter},
+    {"-output-normalized-expr", output_option{&setting::normalized_expr_formatter},
      " Output normalized expression to file.\n"},
     {"-print-typed-expr", on_off{&setting::print_typed_expr_on}, " Print typed expression"},
-    {"-output-typed-expr", output_file{&setting::typed_expr_formatter},
+    {"-output-typed-expr", output_option{&setting::typed_expr_formatter},
      " Output typed expression to file.\n"},
     {"-print-optimized-expr", on_off{&setting::print_optimized_expr_on},
      " Print optimized expression"},
-    {"-output-optimized-expr", output_file{&setting::optimized_expr_formatter},
+    {"-output-optimized-expr", output_option{&setting::optimized_expr_formatter},
      " Output optimized expression to file.\n"},
     {"-print-type-annotations", on_off{&setting::print_type_annotations_on},
      " Print type annotations of expressions"},
@@ -122,14 +127,14 @@ constexpr option options[] = {
     {"-optimized-projection", on_off{&setting::optimized_projection_on},
      " Optimized projection of documents"},
     {"-print-projection", on_off{&setting::print_projection_on}, " Prints the projection paths"},
-    {"-output-projection", output_file{&setting::projection_formatter},
+    {"-output-projection", output_option{&setting::projection_formatter},
      " Output the projections paths to a file.\n"},
     {"-print-projected-file", on_off{&setting::print_projected_file_on},
      " Prints back the input document after projection"},
-    {"-output-projected-file", output_file{&setting::projected_file_formatter},
+    {"-output-projected-file", output_option{&setting::projected_file_formatter},
      " Output the input document after projection into file.\n"},
     {"-monitor", on_off{&setting::monitor_on}, " Monitors memory and CPU consumption"},
-    {"-output-monitor", output_file{&setting::monitor_formatter},
+    {"-output-monitor", output_option{&setting::monitor_formatter},
      " Output monitor actibity to file"},
     {"-blocking", on_off{&setting::blocking_on}, " Stops at the first error"},
     {"-base-uri", set_base_uri, " Sets the default base URI in the static context"},
@@ -172,7 +177,7 @@ void apply(const option& chosen, invocation& run, const std::string& argument) {
   match(
       chosen.action, [&](flag action) { now.*action.target = true; },
       [&](on_off action) { now.*action.target = bool_of_onoff(argument); },
-      [&](output_file action) { now.*action.target = open_output(run, argument); },
+      [&](output_option action) { now.*action.target = open_output(run, argument); },
       [&](command action) { action(run); }, [&](handler action) { action(run, argument); });
 }
 

@@ -14,10 +14,19 @@ namespace korvu::xmlquery {
 
 enum exit_status { success = 0, failure = 1, misuse = 2 };
 
+// A file that options write. It is written beside its target, which it replaces when the run ends,
+// so that the run can still read the target, and a refused command line leaves it as it was.
+struct output_file {
+  std::string target;  // links followed, so that two names of one file give one channel
+  std::shared_ptr<output_channel> channel;
+};
+
 struct invocation {
   std::vector<std::string> query_files;
-  // Every file that an option has created, which the run must close.
-  std::vector<std::shared_ptr<formatter>> output_files;
+  // Each file once, in the order of the options that named it first.
+  std::vector<output_file> output_files;
+  // One for each option that named a file, each on its file's channel, to be flushed at the end.
+  std::vector<std::shared_ptr<formatter>> output_formatters;
   // Set when the options have settled the run, as -help does.
   std::optional<exit_status> early_exit;
 };

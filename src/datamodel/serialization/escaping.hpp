@@ -1,6 +1,12 @@
-// Writing stored text so that it cannot be taken for markup.
+// Writing stored text so that a reader gives it back as it is.
 //
-// Stored text keeps the references of its source, so an ampersand that starts one passes unchanged.
+// Stored text keeps the references of its source, so an ampersand that starts a character
+// reference or one of the five predefined entity references passes unchanged. Any other entity
+// reference would need a declaration that the output does not have, and is written as text.
+//
+// A reader normalises a carriage return anywhere and white space in an attribute value, so those
+// are written as character references. A byte that starts no XML character cannot be written at
+// all: the writers throw a Datamodel error for it, and check_text finds it beforehand.
 #pragma once
 
 #include <string_view>
@@ -13,5 +19,9 @@ namespace korvu::escaping {
 void write_text(formatter& out, std::string_view text, bool follows_text = false);
 // For a value between double quotes.
 void write_attribute_value(formatter& out, std::string_view text);
+// For comments, processing instructions and values outside any element.
+void write_verbatim(formatter& out, std::string_view text);
+
+void check_text(std::string_view text);
 
 }  // namespace korvu::escaping

@@ -65,16 +65,30 @@ void node_writer::write_leaf(place leaf) {
       // A parsed value starts with its white space; one that a host made may not.
       const std::string_view value = leaf.owner.text(leaf.index);
       const bool is_apart = value.empty() || whitespace::white(value.front());
-      return out_.print("<?%s%s%s?>", leaf.owner.leaf_name(leaf.index), is_apart ? "" : " ", value);
+      out_.print("<?%s%s", leaf.owner.leaf_name(leaf.index), is_apart ? "" : " ");
+      escaping::write_verbatim(out_, value);
+      return out_.text("?>");
     }
-    case CommentNode: return out_.print("<!--%s-->", text);
+    case CommentNode:
+      out_.text("<!--");
+      escaping::write_verbatim(out_, text);
+      return out_.text("-->");
     case NamespaceNode: return out_.text("<nsnode/>");
-    default:
-      out_.text("<_ ");
-      out_.text(names_.of(rattr_symbol{leaf.entry().name}).opening);
-      finish_attribute(leaf);
-      out_.text(">");
+    default: return write_lone_attribute(leaf);
   }
+}
+
+// The pseudo-tag declares the attribute's namespace as an element would.
+void node_writer::write_lone_attribute(place attribute) {
+  declarations_ = prefix_declarations(attribute, false);
+  out_.text("<_ ");
+  for (const prefix_declarations::declaration& declared : declarations_.all()) {
+    write_declaration(declared.prefix, declared.space);
+    out_.text(" ");
+  }
+  start_attribute({attribute.entry().name});
+  finish_attribute(attribute);
+  out_.text(">");
 }
 
 // An element without any content is written whole, and the walk is taken past its end.

@@ -31,6 +31,7 @@ class node_writer {
   };
 
   void write_leaf(place leaf);
+  void write_lone_attribute(place attribute);
   void start_element(subtree_walk& walk);
   void end_element();
   void write_attribute_list(const subtree_walk& walk, const written_element& name,
@@ -55,7 +56,7 @@ class node_writer {
   bool is_indented_;
   bool with_xsi_types_;
   bool follows_text_ = false;
-  prefix_declarations declarations_;  // of the outermost open element
+  prefix_declarations declarations_;  // of the outermost open element, or of a lone attribute
   std::vector<open_element> open_;
 };
 

@@ -15,7 +15,7 @@ prefix_declarations::prefix_declarations(place root, bool with_xsi_types)
   written_names& names = written_names::table();
   if (!with_xsi_types && !names.has_namespaces()) return;
   const tree& owner = root.owner;
-  const node_index end = root.entry().subtree_end;
+  const node_index end = owner.after(root.index);
   for (node_index node = root.index; node < end; node = owner.next_alive(node + 1, end)) {
     const tree_entry& entry = owner[node];
     if (entry.kind == AttributeNode) use(names.of(rattr_symbol{entry.name}).space);

@@ -1,4 +1,5 @@
-// The prefixes that an element and its descendants use, all of which that element declares.
+// The prefixes that an element and its descendants, or a lone attribute, use. The element or the
+// pseudo-tag of the attribute declares them all.
 #pragma once
 
 #include <cstdint>

@@ -123,8 +123,8 @@ sequence document_validate(const call_context& context, std::string_view name,
     if (known.types.root == types.root && known.types.shares_declarations_with(types))
       return known.document;
   }
-  sequence validated = validation::validate_document(context.namespaces, types, uri,
-                                                     parseutil::parseXML(uri.text()));
+  event_stream events = sax::open_xml_stream_from_file(uri.text());
+  sequence validated = validation::validate_document(context.namespaces, types, uri, events);
   earlier.push_back({std::move(types), validated});
   // The other functions go on returning whichever document came first.
   if (!store::lookup_document(name) && !store::was_projected(name))

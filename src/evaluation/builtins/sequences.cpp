@@ -66,11 +66,14 @@ void remove(const sequence& target, std::int32_t position, sequence& result) {
   result.append(drop(target, position));
 }
 
-slice subsequence_from(const sequence& items, std::int32_t start) { return drop(items, start - 1); }
+// A start below 1 does not use up any of the length. The result shares the items.
+sequence subsequence_from(const sequence& items, std::int32_t start) {
+  return items.slice(drop(items, start - 1).data() - items.data());
+}
 
-// A start below 1 does not use up any of the length.
-slice subsequence(const sequence& items, std::int32_t start, std::int32_t length) {
-  return take(subsequence_from(items, start), length);
+sequence subsequence(const sequence& items, std::int32_t start, std::int32_t length) {
+  const slice kept = take(drop(items, start - 1), length);
+  return items.slice(kept.data() - items.data(), kept.size());
 }
 
 const sequence& unique(const sequence& items) {

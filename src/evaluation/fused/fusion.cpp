@@ -16,7 +16,7 @@ std::optional<operand> fuse_type_check(linker& state, const cexpr_ptr& expressio
   return make_action([type, value = state.link(let->value)](frame variables, sequence& out) {
     const std::size_t start = out.size();
     value.append_to(variables, out);
-    type.check(out.from(start));
+    type.check(out, start);
   });
 }
 

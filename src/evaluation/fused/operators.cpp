@@ -2,21 +2,19 @@
 // others go to the built-in.
 #include <algorithm>
 #include <array>
-#include <limits>
-#include <unordered_set>
 
 #include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/cast.hpp"
+#include "evaluation/fused/comparison_shape.hpp"
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/fused/item_kinds.hpp"
 
 namespace korvu::fused {
 namespace {
 
-// In the order of the enumerations.
+// In the order of the enumeration.
 constexpr std::array arithmetic_names = {"numeric-add", "numeric-subtract", "numeric-multiply",
                                          "numeric-divide", "numeric-mod"};
-constexpr std::array comparison_names = {"equal", "nequal", "lt", "gt", "le", "ge"};
 
 template <typename Enumeration, std::size_t Size>
 std::optional<Enumeration> find_operator(const std::array<const char*, Size>& names,
@@ -49,44 +47,6 @@ bool is_plain_text(const item& value) { return value.is(AtomicUntyped) || value.
 
 std::string_view text_of(const item& value) { return value.get_atomic().text(); }
 
-bool is_untyped(const item& value) { return value.is(AtomicUntyped); }
-
-std::optional<std::string_view> text_key(const item& value) {
-  return is_plain_text(value) ? std::optional(text_of(value)) : std::nullopt;
-}
-
-// The double that equals a number exactly, or that an untyped value becomes beside a number.
-std::optional<double> number_key(const nsenv& namespaces, const item& value) {
-  constexpr std::int64_t exact_limit = std::int64_t{1} << std::numeric_limits<double>::digits;
-  if (const auto whole = small_whole_number(value)) {
-    if (*whole < -exact_limit || *whole > exact_limit) return std::nullopt;
-    return static_cast<double>(*whole);
-  }
-  if (!is_untyped(value) && !value.is(AtomicDouble) && !value.is(AtomicFloat)) return std::nullopt;
-  const auto number = cast::try_cast(namespaces, AtomicDouble, value.get_atomic());
-  return number ? std::optional(number->get<AtomicDouble>()) : std::nullopt;
-}
-
-// Whether the two sides have a key in common; nothing unless every item has a key.
-template <typename Key, typename KeyOf>
-std::optional<bool> intersect(const sequence& left, const sequence& right, KeyOf key_of) {
-  const bool left_is_smaller = left.size() < right.size();
-  std::unordered_set<Key> keys;
-  for (const item& next : left_is_smaller ? left : right) {
-    const std::optional<Key> key = key_of(next);
-    if (!key) return std::nullopt;
-    // A NaN equals nothing, and all NaNs would pile up in one bucket.
-    if (arithmetic::compare(arithmetic::comparison::equal, *key, *key)) keys.insert(*key);
-  }
-  bool found = false;
-  for (const item& next : left_is_smaller ? right : left) {
-    const std::optional<Key> key = key_of(next);
-    if (!key) return std::nullopt;
-    found = found || keys.contains(*key);
-  }
-  return found;
-}
-
 class generic_operator {
  public:
   generic_operator(linker& state, const call_shape& call)
@@ -105,45 +65,54 @@ class generic_operator {
 
 class comparator : public generic_operator {
  public:
-  comparator(linker& state, const call_shape& call, arithmetic::comparison which)
-      : generic_operator(state, call), which_(which) {}
+  comparator(linker& state, const call_shape& call, const pair_rules& rules)
+      : generic_operator(state, call), rules_(rules) {}
 
   bool of_sequences(const sequence& left, const sequence& right) const {
-    if (left.size() == 1 && right.size() == 1) return of_items(left[0], right[0]);
-    return by_builtin(left, right);
+    if (left.size() != 1 || right.size() != 1) return by_builtin(left, right);
+    return rules_.promoted_to ? of_promoted_items(left[0], right[0]) : of_items(left[0], right[0]);
   }
 
   bool of_some_pair(const sequence& left, const sequence& right) const {
-    if (which_ == arithmetic::comparison::equal && std::min(left.size(), right.size()) > 8) {
-      if (const std::optional<bool> answer = share_a_value(left, right)) return *answer;
+    const auto of_pair = [this](const item& first, const item& second) {
+      return of_any_items(first, second);
+    };
+    // Below this, building the summaries costs more than it saves.
+    constexpr std::size_t fewest_for_summaries = 8;
+    if (std::min(left.size(), right.size()) > fewest_for_summaries) {
+      return some_pair_holds(namespaces(), rules_, left, right, of_pair);
     }
     for (const item& first : left) {
       for (const item& second : right) {
-        if (of_any_items(first, second)) return true;
+        if (of_pair(first, second)) return true;
       }
     }
     return false;
   }
 
  private:
-  // Nothing where a hash cannot tell, and where some pair would be an error.
-  std::optional<bool> share_a_value(const sequence& left, const sequence& right) const {
-    if (const auto answer = intersect<std::string_view>(left, right, text_key)) return answer;
-    // Two untyped values compare as texts, even among numbers.
-    if (std::any_of(left.begin(), left.end(), is_untyped) &&
-        std::any_of(right.begin(), right.end(), is_untyped)) {
-      return std::nullopt;
-    }
-    return intersect<double>(left, right,
-                             [&](const item& value) { return number_key(namespaces(), value); });
-  }
-
   // An untyped item takes its type from the other one.
   bool of_any_items(const item& left, const item& right) const {
+    if (rules_.promoted_to) return of_promoted_items(left, right);
+    if (!rules_.converts_untyped) return of_items(left, right);
     if (is_plain_text(left) && is_plain_text(right)) return of_texts(left, right);
     if (left.is(AtomicUntyped) && is_number(right)) return of_items(as_double(left), right);
     if (right.is(AtomicUntyped) && is_number(left)) return of_items(left, as_double(right));
     return of_items(left, right);
+  }
+
+  // A typed variant promotes both items to its type, and refuses what does not promote.
+  bool of_promoted_items(const item& left, const item& right) const {
+    const atomic_type type = *rules_.promoted_to;
+    if (type == AtomicInteger || type == AtomicDecimal) {
+      const auto a = small_whole_number(left), b = small_whole_number(right);
+      if (a && b) return arithmetic::compare(rules_.which, *a, *b);
+    }
+    if (type == AtomicDouble && is_double_or_int(left) && is_double_or_int(right)) {
+      return arithmetic::compare(rules_.which, double_of(left), double_of(right));
+    }
+    if (left.is(type) && right.is(type)) return of_items(left, right);
+    return by_builtin(left, right);
   }
 
   item as_double(const item& value) const {
@@ -151,16 +120,16 @@ class comparator : public generic_operator {
   }
 
   bool of_texts(const item& left, const item& right) const {
-    return arithmetic::compare(which_, text_of(left), text_of(right));
+    return arithmetic::compare(rules_.which, text_of(left), text_of(right));
   }
 
   bool of_items(const item& left, const item& right) const {
     if (is_double_or_int(left) && is_double_or_int(right)) {
-      return arithmetic::compare(which_, double_of(left), double_of(right));
+      return arithmetic::compare(rules_.which, double_of(left), double_of(right));
     }
     if (left.is(AtomicString) && right.is(AtomicString)) return of_texts(left, right);
     if (const auto a = small_whole_number(left), b = small_whole_number(right); a && b) {
-      return arithmetic::compare(which_, *a, *b);
+      return arithmetic::compare(rules_.which, *a, *b);
     }
     return by_builtin(left, right);
   }
@@ -171,7 +140,7 @@ class comparator : public generic_operator {
     return datamodel::extract_bool_item(answer);
   }
 
-  arithmetic::comparison which_;
+  pair_rules rules_;
 };
 
 std::optional<item> compute_directly(arithmetic::operation which, const item& a, const item& b) {
@@ -183,56 +152,14 @@ std::optional<item> compute_directly(arithmetic::operation which, const item& a,
   return item::of<AtomicDouble>(arithmetic::apply(which, double_of(a), double_of(b)));
 }
 
-// typeswitch (operand) case $u as xs:untyped return `cast` default ... return $otherwise
-struct untyped_switch {
-  const cexpr_ptr& operand;
-  const uqname& untyped;
-  const cexpr_ptr& cast;
-  const case_clause<cexpr_ptr>& otherwise;
-};
-
-std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression) {
-  const auto* choice = expression->as<CTypeswitch>();
-  if (!choice || choice->cases.size() != 2) return std::nullopt;
-  const case_clause<cexpr_ptr>& first = choice->cases[0];
-  if (!is_case_for(first, AtomicUntyped) || !first.variable || choice->cases[1].test.type) {
-    return std::nullopt;
-  }
-  return untyped_switch{choice->operand, *first.variable, first.body, choice->cases[1]};
-}
-
-// One side of a general comparison: $own, cast after the type of $other if it is untyped. Where
-// that suggests no cast, the result is the untyped value under either of its names.
-bool is_cast_after(const cexpr_ptr& expression, const uqname& own, const uqname& other) {
-  const std::optional<untyped_switch> outer = as_untyped_switch(expression);
-  if (!outer || !is_variable(outer->operand, own) || outer->otherwise.variable ||
-      !is_variable(outer->otherwise.body, own) || outer->untyped == other) {
-    return false;
-  }
-  const auto* inner = outer->cast->as<CTypeswitch>();
-  if (!inner || !is_variable(inner->operand, other) || inner->cases.size() != 4) return false;
-  const auto& cases = inner->cases;
-  const uqname& untyped = outer->untyped;
-  return std::none_of(cases.begin(), cases.end(), [](const auto& each) { return each.variable; }) &&
-         is_case_for(cases[0], AtomicUntyped) && is_cast_of(cases[0].body, AtomicString, untyped) &&
-         is_case_for(cases[1], AtomicString) && is_cast_of(cases[1].body, AtomicString, untyped) &&
-         is_case_for_numbers(cases[2]) && is_cast_of(cases[2].body, AtomicDouble, untyped) &&
-         !cases[3].test.type &&
-         (is_variable(cases[3].body, untyped) || is_variable(cases[3].body, own));
-}
-
-// The condition of an untyped quantifier, without the fn:boolean around it.
-const cexpr_ptr& bare_condition(const CSome& some) {
-  const cexpr_ptr* inner = operand_of(some.condition, namespaces::fn_uri, "boolean");
-  return inner ? *inner : some.condition;
-}
-
 }  // namespace
 
 std::optional<operand> fuse_operator(linker& state, const call_shape& call,
                                      const std::vector<operand>& arguments) {
-  if (const auto which = find_operator<arithmetic::comparison>(comparison_names, call)) {
-    return make_condition([compare = comparator(state, call, *which), left = arguments[0],
+  if (std::optional<pair_rules> rules = comparison_rules_of(call)) {
+    // A single call compares its operands as they are.
+    rules->converts_untyped = false;
+    return make_condition([compare = comparator(state, call, *rules), left = arguments[0],
                            right = arguments[1]](frame variables) {
       const evaluated first(left, variables);
       return compare.of_sequences(*first, *evaluated(right, variables));
@@ -274,25 +201,14 @@ std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& express
   return std::nullopt;
 }
 
-// some $a in A satisfies some $b in B satisfies op($a, $b), with the casts of untyped items. B is
-// evaluated once, not for each $a.
+// some $a in A satisfies some $b in B satisfies op($a, $b), with or without the casts of untyped
+// items. B is evaluated once, not for each $a.
 std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression) {
-  const auto* outer = expression->as<CSome>();
-  const auto* inner = outer && !outer->type ? bare_condition(*outer)->as<CSome>() : nullptr;
-  if (!inner || inner->type) return std::nullopt;
-  const std::optional<call_shape> call = as_call(state.facts(), bare_condition(*inner));
-  const auto which =
-      call ? find_operator<arithmetic::comparison>(comparison_names, *call) : std::nullopt;
-  // The two sides read $a three times between them, which leaves none for B.
-  if (!which || !is_cast_after(call->arguments[0], outer->variable, inner->variable) ||
-      !is_cast_after(call->arguments[1], inner->variable, outer->variable) ||
-      state.facts().occurrences(outer->variable) != 3 ||
-      state.facts().depends(inner->input, dependence::prints)) {
-    return std::nullopt;
-  }
-  return make_condition([compare = comparator(state, *call, *which),
-                         left = state.link(outer->input),
-                         right = state.link(inner->input)](frame variables) {
+  const std::optional<general_comparison> shape = as_general_comparison(state.facts(), expression);
+  if (!shape) return std::nullopt;
+  return make_condition([compare = comparator(state, shape->call, shape->rules),
+                         left = state.link(shape->left),
+                         right = state.link(shape->right)](frame variables) {
     const evaluated firsts(left, variables);
     if (firsts->empty()) return false;
     return compare.of_some_pair(*firsts, *evaluated(right, variables));

@@ -1,6 +1,7 @@
 #include "evaluation/fused/predicate.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "evaluation/builtins/arithmetic.hpp"
@@ -9,6 +10,7 @@
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/join.hpp"
+#include "evaluation/fused/position_comparison.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -42,6 +44,11 @@ predicate::predicate(linker& state, const filter_shape& shape)
     position_ = position.emplace(state, *shape.position).bound();
   }
   test_ = state.link(test);
+  if (position_ && shape.position == kvu_position()) {
+    if (const auto compared = as_position_comparison(facts, test)) {
+      bound_ = position_bound{compared->which, state.link(compared->bound)};
+    }
+  }
 
   is_invariant_ = !position_ && !facts.depends(test, dependence::on_dot | dependence::prints);
   is_positional_ = may_be_number_ || position_ || last_;
@@ -56,6 +63,8 @@ void predicate::select(frame variables, std::size_t size, function_ref<item(std:
   const sequence last = item::of<AtomicInt>(static_cast<std::int32_t>(size));
   if (last_) variables[*last_] = &last;
   if (is_invariant_) return select_once(variables, size, keep);
+
+  if (bound_ && select_by_bound(variables, size, item_at, keep)) return;
 
   loop_variable dot(variables, dot_);
   loop_variable counter(variables, position_);
@@ -76,6 +85,93 @@ void predicate::select_once(frame variables, std::size_t size,
   } else if (outcome.position >= 1 && outcome.position <= size) {
     keep(counts_from_end_ ? size - outcome.position : outcome.position - 1);
   }
+}
+
+// False where the bound is no single number, and the items must be judged one by one.
+bool predicate::select_by_bound(frame variables, std::size_t size,
+                                function_ref<item(std::size_t)> item_at,
+                                function_ref<void(std::size_t)> keep) const {
+  // Beyond this, a float can stand for several positions.
+  constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
+  sequence scratch;
+  const sequence& value = bound_->value.atomized(variables, scratch);
+  if (size > most_exact_positions || value.size() != 1 || !value[0].is_atomic()) return false;
+  const atomic_value& bound = value[0].get_atomic();
+  if (!datatypes::is_numeric(bound.type()) && bound.type() != AtomicUntyped) return false;
+  const std::optional<atomic_value> number = cast::try_cast(namespaces_, AtomicDouble, bound);
+  if (!number) return false;
+  const double near = std::floor(number->get<AtomicDouble>());
+
+  loop_variable dot(variables, dot_);
+  loop_variable counter(variables, position_);
+  const auto index_of = [&](std::size_t position) {
+    return counts_from_end_ ? size - position : position - 1;
+  };
+  const auto holds_at = [&](std::size_t position) {
+    dot.set(item_at(index_of(position)));
+    counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
+    const verdict outcome = judge(variables);
+    return outcome.passes || outcome.position == position;
+  };
+  // The items in order, those from `first` to `last` position.
+  const auto keep_positions = [&](std::size_t first, std::size_t last) {
+    if (first > last) return;
+    const std::size_t from = std::min(index_of(first), index_of(last));
+    for (std::size_t index = from; index <= from + (last - first); ++index) keep(index);
+  };
+
+  // The plain evaluation judges the first item first, and fails there if anywhere.
+  holds_at(counts_from_end_ ? size : 1);
+  switch (bound_->which) {
+    case arithmetic::comparison::lt:
+    case arithmetic::comparison::le: {
+      std::size_t low = 0;  // the last position that passes, or 0
+      for (std::size_t high = size; low < high;) {
+        const std::size_t middle = high - (high - low) / 2;
+        if (holds_at(middle)) {
+          low = middle;
+        } else {
+          high = middle - 1;
+        }
+      }
+      keep_positions(1, low);
+      return true;
+    }
+    case arithmetic::comparison::gt:
+    case arithmetic::comparison::ge: {
+      std::size_t high = size + 1;  // the first position that passes, or one beyond the last
+      for (std::size_t low = 1; low < high;) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (holds_at(middle)) {
+          high = middle;
+        } else {
+          low = middle + 1;
+        }
+      }
+      keep_positions(high, size);
+      return true;
+    }
+    default: break;
+  }
+  // Only the positions next to the number can equal it.
+  std::vector<std::size_t> differing;  // from what holds at the other positions
+  const bool is_equal = bound_->which == arithmetic::comparison::equal;
+  if (std::isfinite(near) && near >= 0 && near <= static_cast<double>(size)) {
+    const auto centre = static_cast<std::size_t>(near);
+    for (std::size_t position = std::max<std::size_t>(centre, 2) - 1;
+         position <= std::min(centre + 1, size); ++position) {
+      if (holds_at(position) == is_equal) differing.push_back(index_of(position));
+    }
+  }
+  std::sort(differing.begin(), differing.end());
+  if (is_equal) {
+    for (const std::size_t index : differing) keep(index);
+    return true;
+  }
+  for (std::size_t index = 0; index < size; ++index) {
+    if (!std::binary_search(differing.begin(), differing.end(), index)) keep(index);
+  }
+  return true;
 }
 
 predicate::verdict predicate::judge(frame variables) const {

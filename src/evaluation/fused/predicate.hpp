@@ -1,12 +1,16 @@
 // A predicate, applied to all the items of its input at once.
 //
 // One that reads neither the context item nor the position is evaluated a single time, so [1],
-// [last()] and [$i] cost the same however long the input is.
+// [last()] and [$i] cost the same however long the input is. One that compares the position with a
+// number that is the same for every item, as [position() < $k] does, is evaluated at a few
+// positions only: whether it holds is monotone in the position, or for `=` and `!=` can change only
+// next to the number, so a binary search or a look at those positions finds every item that passes.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 
+#include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/fused/filter_shape.hpp"
 #include "evaluation/linker.hpp"
 #include "foundations/function_ref.hpp"
@@ -36,6 +40,8 @@ class predicate {
 
   verdict judge(frame variables) const;
   void select_once(frame variables, std::size_t size, function_ref<void(std::size_t)> keep) const;
+  bool select_by_bound(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
+                       function_ref<void(std::size_t)> keep) const;
 
   const nsenv& namespaces_;
   bool counts_from_end_;
@@ -49,6 +55,12 @@ class predicate {
   std::optional<slot> position_;
   slot dot_ = 0;
   operand test_;
+  // With the position on the left.
+  struct position_bound {
+    arithmetic::comparison which;
+    operand value;
+  };
+  std::optional<position_bound> bound_;
 };
 
 }  // namespace korvu::fused

@@ -24,9 +24,7 @@ bool cast_to_bool(const sequence& value) {
 }  // namespace
 
 const sequence& atomize(const sequence& items, sequence& scratch) {
-  if (std::none_of(items.begin(), items.end(), [](const item& next) { return next.is_node(); })) {
-    return items;
-  }
+  if (items.holds_no_node()) return items;
   replace_by_typed_values(items, scratch);
   return scratch;
 }

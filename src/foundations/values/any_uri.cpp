@@ -75,6 +75,9 @@ std::string uri_of_current_directory() {
       text += fmt::format("%{:02X}", static_cast<unsigned char>(c));
     }
   }
+  // A base that names a directory ends in a slash, or a relative reference would replace its
+  // last segment and land beside the directory.
+  if (!text.ends_with('/')) text += '/';
   return text;
 }
 

@@ -76,11 +76,14 @@ std::optional<time_of_day> time_of_string(std::string_view text) {
     const std::optional<double> seconds = datatypes::parse_double(text);
     if (!seconds || *seconds >= 60 || text.find_first_of("eE") != std::string_view::npos)
       return std::nullopt;
-    // Only the digits that are written are kept, so that two times are equal when their texts are.
-    value.seconds = datatypes::parse_double(datatypes::general_float_text(*seconds)).value();
+    value.seconds = *seconds;
   }
   constexpr time_of_day end_of_day{24, 0, 0};
   if (value.minute > 59 || value > end_of_day) return std::nullopt;
+  // Only the digits that are written are kept, so that two times are equal when their texts are.
+  // That may round up to a 60 which would not read back.
+  value.seconds = datatypes::parse_double(datatypes::general_float_text(value.seconds)).value();
+  if (value.seconds >= 60) return std::nullopt;
   return value;
 }
 

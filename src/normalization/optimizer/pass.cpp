@@ -20,8 +20,9 @@ using let_set = std::unordered_map<const cexpr*, cexpr_ptr>;
 
 // What the surroundings of a node allow.
 struct setting {
-  bool ignores_order = false;  // the value does nothing but flow into a kvu:distinct-docorder
-  bool is_frozen = false;      // in the argument of error(), which keeps its form
+  bool ignores_order = false;   // the value does nothing but flow into a kvu:distinct-docorder
+  bool is_frozen = false;       // in the argument of error(), which keeps its form
+  bool is_in_document = false;  // in the content of a document constructor
 };
 
 // What the visits of a node's children have found.
@@ -61,12 +62,18 @@ class pass {
   }
 
   let_set& used_once() { return used_once_; }
+  // A rewrite in the content of a document constructor does not ask for another pass by itself.
+  bool has_changed_outside_documents() const { return has_changed_outside_documents_; }
 
  private:
   // Leaves the facts of the result on the stack.
   cexpr_ptr visit(const cexpr_ptr& node, setting around) {
     check_stack();
-    if (const uqname* variable = variable_read_by(*node)) return visit_use(node, *variable);
+    if (const uqname* variable = variable_read_by(*node)) {
+      cexpr_ptr result = visit_use(node, *variable);
+      note_change(node, result, around);
+      return result;
+    }
     findings found{facts_.size()};
     const cexpr_ptr rebuilt =
         map_children(node, [&](const cexpr_ptr& child, const child_scope& scope) {
@@ -92,6 +99,7 @@ class pass {
     const bool is_conditional = !is_first && (parent.is<CIf>() || parent.is<CTypeswitch>());
     around.ignores_order = child_ignores_order(parent, is_first, around.ignores_order);
     around.is_frozen = around.is_frozen || parent.is<CError>();
+    around.is_in_document = around.is_in_document || parent.is<CDocument>();
 
     scopes_.enter(scope.repeats, is_conditional);
     if (scope.variable) open_variables(parent, found, scope);
@@ -138,7 +146,12 @@ class pass {
 
     facts_.resize(found.first_facts);
     facts_.push_back(known);
+    note_change(node, result, around);
     return result;
+  }
+
+  void note_change(const cexpr_ptr& node, const cexpr_ptr& result, setting around) {
+    if (result != node && !around.is_in_document) has_changed_outside_documents_ = true;
   }
 
   // What has been found holds for this node alone, so its replacement waits for the next pass.
@@ -178,6 +191,7 @@ class pass {
   const pass_context& context_;
   const let_set& offered_;
   let_set used_once_;
+  bool has_changed_outside_documents_ = false;
   scopes scopes_;
   std::vector<facts> facts_;
 };
@@ -190,8 +204,10 @@ known_expr fix_point_tree_apply(const pass_context& context, const cexpr_ptr& ex
   let_set offered;
   for (int passes = 0; passes < max_passes; ++passes) {
     pass next(context, offered);
-    const cexpr_ptr before = std::exchange(current, next.run(current.node, parameters)).node;
-    if (current.node == before && next.used_once() == offered) break;
+    current = next.run(current.node, parameters);
+    const bool offers_more = std::ranges::any_of(
+        next.used_once(), [&](const auto& let) { return !offered.contains(let.first); });
+    if (!next.has_changed_outside_documents() && !offers_more) break;
     offered = std::move(next.used_once());
   }
   return current;

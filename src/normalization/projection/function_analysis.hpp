@@ -36,6 +36,9 @@ struct function_reach {
   bool looks_upward = false;  // from some node, at its ancestors
 };
 
+// The reach of every defined function is found at the first call, in one walk of each body: the
+// functions that call one another form a group with one reach, and a group adds to its own the
+// reaches of the groups that it calls, which are complete by then.
 class defined_functions {
  public:
   explicit defined_functions(const core_module& module);
@@ -46,13 +49,18 @@ class defined_functions {
  private:
   struct function {
     const CDefinedFunction* definition;
-    std::optional<function_reach> reach;  // found on first use
+    std::vector<std::size_t> callees;  // indices into functions_
+    std::size_t reach = 0;             // an index into reaches_
   };
 
-  function* find(const CCall& call);
-  function_reach explore(const CDefinedFunction& start);
+  const function* find(const CCall& call) const;
+  void explore();
+  function_reach own_reach(function& caller) const;
 
-  std::map<std::pair<rqname, std::size_t>, function> functions_;  // by name and arity
+  std::vector<function> functions_;
+  std::map<std::pair<rqname, std::size_t>, std::size_t> by_name_;  // by name and arity
+  std::vector<function_reach> reaches_;
+  bool is_explored_ = false;
 };
 
 }  // namespace korvu

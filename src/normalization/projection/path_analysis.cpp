@@ -12,6 +12,7 @@
 #include <deque>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "foundations/error.hpp"
 #include "foundations/formatter.hpp"
@@ -77,12 +78,15 @@ class analyser {
 
   projection_paths run() {
     path_list used;
+    // The globals get the plain rules under both entries.
+    const bool is_optimized = std::exchange(is_optimized_, false);
     for (const cvar_decl& global : module_.variables) {
       analysis value = analyse(global.value);
       bind(global.name, value.returned).is_global = true;
       used.splice(used.end(), global.name == kvu_dot() ? nodes_needed_by(std::move(value))
                                                        : std::move(value.used));
     }
+    is_optimized_ = is_optimized;
     for (const ckey_def& key : module_.keys) used.splice(used.end(), needed_by_key(key));
 
     path_list results;
@@ -375,7 +379,7 @@ class analyser {
 
   const core_module& module_;
   defined_functions functions_;
-  const bool is_optimized_;
+  bool is_optimized_;
 
   std::unordered_map<uqname, std::deque<binding>> variables_;  // the innermost binding last
   std::map<std::string, path_list> keyed_paths_;               // by the name of the key

@@ -72,10 +72,18 @@ void path_matcher::enter() {
   needs_node_ = needs_subtree_ = needs_attributes_ = false;
 }
 
-// The node has passed every step before `next`. Those that may stay on it are tried at once.
+// The node has passed the step before `next`. The steps that stay on it are tried at once, and a
+// failed one does not end the walk: the outcome of the last of them decides whether the node
+// goes on along the path, except at the document node, where a failure ends it.
 void path_matcher::reach(position next, const tested_node& node) {
-  for (; std::exchange(links_[next].reached_by, node_number_) != node_number_; ++next) {
+  bool passed = true;
+  for (;; ++next) {
     const link& current = links_[next];
+    const bool stays = current.step && (current.step->direction == axis::self ||
+                                        current.step->direction == axis::descendant_or_self);
+    if (!stays && !passed) return;
+    // From a link that was reached before, the walk would go as it went then.
+    if (std::exchange(links_[next].reached_by, node_number_) == node_number_) return;
     if (!current.step) {
       (current.node_only ? needs_node_ : needs_subtree_) = true;
       return;
@@ -88,7 +96,11 @@ void path_matcher::reach(position next, const tested_node& node) {
       case axis::attribute: needs_attributes_ = true; [[fallthrough]];
       default: return refuse_reverse_steps(next);
     }
-    if (!eval_node_test(current.step->test, node)) return failed_here_.push_back(next);
+    passed = eval_node_test(current.step->test, node);
+    if (!passed) {
+      failed_here_.push_back(next);
+      if (node.kind == DocumentNode) return;
+    }
   }
 }
 

@@ -4,7 +4,6 @@
 #include "datamodel/load.hpp"
 #include "datamodel/serialization.hpp"
 #include "datamodel/validation.hpp"
-#include "parsing/xml/xml_astutil.hpp"
 #include "toplevel/api/boundary.hpp"
 #include "toplevel/api/context_state.hpp"
 
@@ -20,12 +19,9 @@ Items load_document(const std::string& file_name) {
 Items load_document_validate(const Context& context, const std::string& file_name) {
   return for_host([&] {
     const context_prolog& prolog = *context.state()->prolog;
-    const parsed_document document = parseutil::parseXML(file_name);
-    schema types = prolog.typing.schemaenv();
-    namespace_scopes scopes(prolog.namespaces);
-    types.root = xml_astutil::step_within_xml_element(scopes, true, document.root()).name;
-    return to_objects(
-        validation::validate_document(prolog.namespaces, types, any_uri::get_base_uri(), document));
+    event_stream events = sax::open_xml_stream_from_file(file_name);
+    return to_objects(validation::validate_document_at_its_root(
+        prolog.namespaces, prolog.typing.schemaenv(), any_uri::get_base_uri(), events));
   });
 }
 

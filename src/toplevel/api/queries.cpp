@@ -2,6 +2,9 @@
 //
 // A context holds a normalised prolog. Expressions are normalised under the prolog's own typing
 // environment, and run under a prepared one, in which generic functions have become their variants.
+#include <algorithm>
+#include <unordered_set>
+
 #include "evaluation/xaeval.hpp"
 #include "foundations/names/resolve.hpp"
 #include "parsing/query/parseutil.hpp"
@@ -28,9 +31,39 @@ Context context_of(context_prolog prolog) {
       detail::context_state{std::make_shared<const context_prolog>(std::move(prolog)), {}}));
 }
 
+using detail::host_binding;
+
+// Oldest first, and of each name only the newest binding.
+std::vector<external_variable> visible_bindings(const host_binding* newest) {
+  std::vector<external_variable> visible;
+  std::unordered_set<uqname> seen;
+  for (const host_binding* at = newest; at; at = at->older.get()) {
+    if (seen.insert(at->variable.name).second) visible.push_back(at->variable);
+  }
+  std::ranges::reverse(visible);
+  return visible;
+}
+
+// A host that rebinds a name in a loop must not keep every earlier value alive. So once the list
+// has grown to twice its length without hidden bindings, it is made anew without them: each
+// binding is then copied a bounded number of times on average.
+ref<const host_binding> with_binding(const ref<const host_binding>& newest,
+                                     external_variable added) {
+  const std::size_t clean_length = newest ? newest->length_when_clean : 0;
+  if (!newest || newest->length < 2 * clean_length + 8)
+    return make_ref<host_binding>(std::move(added), newest, clean_length);
+  std::vector<external_variable> kept = visible_bindings(newest.get());
+  std::erase_if(kept, [&](const external_variable& old) { return old.name == added.name; });
+  kept.push_back(std::move(added));
+  ref<const host_binding> list;
+  for (external_variable& each : kept)
+    list = make_ref<host_binding>(std::move(each), list, (list ? list->length : 0) + 1);
+  return list;
+}
+
 query_env prepare(const context_prolog& prolog, const Context& context) {
   return toputils::init_query_env(prolog.typing.schemaenv(), prolog.namespaces, prolog.module,
-                                  context.state()->bindings);
+                                  visible_bindings(context.state()->bindings.get()));
 }
 
 linked_expression link(const query_env& env, const cexpr_ptr& expression) {
@@ -88,11 +121,9 @@ Context add_variable_binding_to_context(const Context& context, std::string_view
                                         const Items& value) {
   return for_host([&] {
     const uqname variable{DefaultElementPrefix, std::string(name)};
-    detail::context_state state = *context.state();
-    // A host that rebinds a name in a loop should not keep every earlier value alive.
-    std::erase_if(state.bindings,
-                  [&](const external_variable& old) { return old.name == variable; });
-    state.bindings.push_back({variable, to_sequence(value)});
+    detail::context_state state{
+        context.state()->prolog,
+        with_binding(context.state()->bindings, {variable, to_sequence(value)})};
     return Context(std::make_shared<const detail::context_state>(std::move(state)));
   });
 }

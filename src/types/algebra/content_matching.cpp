@@ -1,11 +1,14 @@
 #include "types/algebra/content_matching.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "foundations/overloaded.hpp"
 #include "foundations/syntax/print_types.hpp"
 #include "types/algebra/first_rest.hpp"
-#include "types/algebra/glushkov.hpp"
 #include "types/algebra/schemautil.hpp"
 #include "types/schema/model_structure.hpp"
 #include "types/schema/predefined_types.hpp"
@@ -49,11 +52,70 @@ bool add_units(const model_ptr& type, std::vector<model_ptr>& units) {
          (!parts.second || add_units(*parts.second, units));
 }
 
-// Walks two normalised models in step, depth first, visiting each pair of rests once.
-class unit_pairing {
+// Whether a model has a word whose units all have values. A unit whose content leads back to it
+// has a value only if some other way ends, so a unit under way counts as having none; an answer
+// found while one is under way is kept only if it is yes.
+class inhabitation {
  public:
-  unit_pairing(const compiled_schema& small_types, const compiled_schema& big_types)
-      : small_walk_(small_types), big_walk_(big_types) {}
+  inhabitation(type_walk& walk, unit_values& units) : walk_(walk), units_(units) {}
+
+  bool has_value(const model_ptr& type) {
+    walk_.spend();
+    if (!is_composite(type)) return compute(type);
+    if (const auto known = models_.find(type.get()); known != models_.end()) {
+      return known->second.second;
+    }
+    const bool answer = compute(type);
+    if (answer || under_way_.empty()) models_.try_emplace(type.get(), type, answer);
+    return answer;
+  }
+
+  bool unit_has_value(rgroup_symbol group) {
+    if (const auto known = units_.find(group); known != units_.end()) return known->second;
+    if (!under_way_.insert(group).second) return false;
+    const typed_model content =
+        schemautil::declared_content(walk_.types, walk_.types.dereference_rgroup(group));
+    const bool answer = !content || has_value(content);
+    under_way_.erase(group);
+    if (answer || under_way_.empty()) units_.emplace(group, answer);
+    return answer;
+  }
+
+ private:
+  bool compute(const model_ptr& type) {
+    const auto recur = [this](const model_ptr& part) { return has_value(part); };
+    return match(
+        type->desc, [](const EmptyModel&) { return true; },
+        [](const NoneModel&) { return false; },
+        [&](const TypeRefModel& reference) {
+          const rgroup_symbol group = dereferenceable(reference.name);
+          if (schemautil::is_unit_type(walk_.types, group)) return unit_has_value(group);
+          return walk_.follow(reference, recur);
+        },
+        [&](const Occurrence& bound) { return bound.min == 0 || recur(bound.body); },
+        [&](const SequenceModel& pair) { return recur(pair.left) && recur(pair.right); },
+        [&](const InterleaveModel& pair) { return recur(pair.left) && recur(pair.right); },
+        [&](const ChoiceModel& pair) { return recur(pair.left) || recur(pair.right); },
+        [](const auto&) { return true; });
+  }
+
+  type_walk& walk_;
+  std::unordered_map<const model*, std::pair<model_ptr, bool>> models_;  // keeps the key in use
+  unit_values& units_;
+  std::unordered_set<rgroup_symbol> under_way_;
+};
+
+// Visits each pair of rests that the two models can reach together once, depth first.
+class product_walk {
+ public:
+  product_walk(const compiled_schema& small_types, const compiled_schema& big_types,
+               unit_values& values, mismatch could_not_map)
+      : small_walk_(small_types),
+        big_walk_(big_types),
+        values_(small_walk_, values),
+        could_not_map_(std::move(could_not_map)) {}
+
+  bool has_value(const model_ptr& small) { return values_.has_value(small); }
 
   mismatch run(const model_pair& models) {
     pending_.push_back(models);
@@ -61,81 +123,50 @@ class unit_pairing {
     while (!pending_.empty()) {
       const model_pair next = std::move(pending_.back());
       pending_.pop_back();
-      if (mismatch failure = pair_first_units(next)) return failure;
+      if (mismatch failure = step(next)) return failure;
     }
     return {};
   }
 
-  const subsumption_mapping& mapping() const { return mapping_; }
-
- private:
-  // An interleave has no first units here; the comparison of the languages refuses it.
-  std::vector<first_rest_pair> first_of_small(const model_ptr& small) {
-    try {
-      return schemautil::first_rest(small_walk_, small);
-    } catch (const error::query&) {
-      return {};
-    }
+  std::vector<subsumption_mapping::binding> pairs() && {
+    std::sort(pairs_.begin(), pairs_.end(), [](const auto& a, const auto& b) {
+      return std::pair(a.first.id, a.second.id) < std::pair(b.first.id, b.second.id);
+    });
+    return std::move(pairs_);
   }
 
-  mismatch pair_first_units(const model_pair& models) {
-    const std::vector<first_rest_pair> small = first_of_small(models.small);
+ private:
+  mismatch step(const model_pair& models) {
+    const auto [small, small_is_optional] =
+        schemautil::first_rest_and_emptiness(small_walk_, models.small);
     const auto big = schemautil::first_rest_deterministic(big_walk_, models.big);
-
-    std::vector<const first_rest_pair*> partners;
-    partners.reserve(small.size());
+    if (small_is_optional && !big.is_optional) return could_not_map_;
     for (const first_rest_pair& entry : small) {
+      if (!values_.unit_has_value(entry.letter) || !values_.has_value(entry.rest)) continue;
       const auto place = big.labels.first_covering(entry.label);
       if (!place) {
         return [label = entry.label] {
           return error::query(error::Unmapped_Type, label.label_string());
         };
       }
-      partners.push_back(&big.entries[*place]);
-    }
-
-    mismatch failure;
-    for (std::size_t index = small.size(); index-- > 0 && !failure;) {
-      pair_units(mapping_, {small[index].letter, partners[index]->letter}, failure);
-      model_pair rests{small[index].rest, partners[index]->rest};
+      const first_rest_pair& partner = big.entries[*place];
+      const std::uint64_t key = std::uint64_t{entry.letter.id} << 32 | partner.letter.id;
+      if (paired_.insert(key).second) pairs_.emplace_back(entry.letter, partner.letter);
+      model_pair rests{entry.rest, partner.rest};
       if (seen_.insert(rests).second) pending_.push_back(std::move(rests));
     }
-    return failure;
+    return {};
   }
 
   type_walk small_walk_;
   type_walk big_walk_;
-  subsumption_mapping mapping_;
+  inhabitation values_;
+  mismatch could_not_map_;
   std::unordered_set<model_pair> seen_;
   std::vector<model_pair> pending_;
+  std::unordered_set<std::uint64_t> paired_;
+  std::vector<subsumption_mapping::binding> pairs_;
 };
-
-bool offers(const model_ptr& type, const model_ptr& alternative) {
-  const auto* choice = type->as<ChoiceModel>();
-  return same_structure(type, alternative) ||
-         (choice && (same_structure(choice->left, alternative) ||
-                     same_structure(choice->right, alternative)));
-}
-
-// Many alternatives often get one partner, a wildcard. Left as they are, a repeated choice of n of
-// them would make an automaton of n * n transitions.
-model_ptr without_repetition(const model_ptr& type) {
-  const auto* choice = type->as<ChoiceModel>();
-  if (!choice) return type;
-  if (offers(choice->right, choice->left)) return choice->right;
-  return offers(choice->left, choice->right) ? choice->left : type;
-}
-
-// A unit that the walk did not reach occurs in no word of the model.
-model_ptr apply_mapping(const model_ptr& type, const subsumption_mapping& mapping) {
-  check_stack();
-  if (const auto* unit = type->as<TypeRefModel>()) {
-    const auto partner = mapping.image(unit->name.resolved());
-    return partner ? fmkmodel(TypeRefModel{*partner}) : typeutil::empty_choice_type();
-  }
-  return without_repetition(
-      map_parts(type, [&](const model_ptr& part) { return apply_mapping(part, mapping); }));
-}
 
 }  // namespace
 
@@ -143,42 +174,28 @@ mismatch mismatch_of(query_error_kind kind, const char* message) {
   return [kind, message] { return error::query(kind, message); };
 }
 
-bool pair_units(subsumption_mapping& mapping, subsumption_mapping::binding units,
-                mismatch& failure) {
-  const auto old = mapping.offer(units.first, units.second);
-  if (old && *old != units.second) {
-    failure = [units, other = *old] {
-      return subsumption_mapping::mapped_twice(units.first, units.second, other);
-    };
-  }
-  return !old;
-}
-
 content_match model_subsumes(const compiled_schema& small_types, const compiled_schema& big_types,
-                             const model_ptr& small, const model_ptr& big) {
+                             const model_ptr& small, const model_ptr& big, unit_values& values) {
   const model_pair normal{leaning_right(schemautil::model_normalize(small_types, small)),
                           leaning_right(schemautil::model_normalize(big_types, big))};
-  if (normal.small->is<NoneModel>()) return {};
+  product_walk walk(small_types, big_types, values, [small, big] {
+    return error::query(error::Mapping_Failure, "Could not map models during subsumption: " +
+                                                    bprintf(print::print_model, small) +
+                                                    " to: " + bprintf(print::print_model, big));
+  });
+  if (!walk.has_value(normal.small)) return {};
   if (normal.big->is<NoneModel>()) {
     return {mismatch_of(error::Mapping_Failure, "Super type is None")};
   }
 
-  unit_pairing pairing(small_types, big_types);
   // Every path step asks this kind of question, to which the order of the units is nothing.
+  model_pair question = normal;
   if (std::vector<model_ptr> units; repeats_freely(normal.big) && add_units(normal.small, units)) {
-    mismatch failure = pairing.run({schemautil::weakunion_types(units), normal.big});
-    return {std::move(failure), pairing.mapping().content()};
+    question.small = schemautil::weakunion_types(units);
   }
-  if (mismatch failure = pairing.run(normal)) return {std::move(failure)};
-  const model_ptr renamed = apply_mapping(normal.small, pairing.mapping());
-  if (same_structure(renamed, normal.big) || glushkov::includes(renamed, normal.big)) {
-    return {.pairs = pairing.mapping().content()};
-  }
-  return {[small, big] {
-    return error::query(error::Mapping_Failure, "Could not map models during subsumption: " +
-                                                    bprintf(print::print_model, small) +
-                                                    " to: " + bprintf(print::print_model, big));
-  }};
+  mismatch failure = walk.run(question);
+  if (failure) return {std::move(failure)};
+  return {.pairs = std::move(walk).pairs()};
 }
 
 }  // namespace korvu::subsumption

@@ -1,6 +1,9 @@
 #include "types/algebra/first_rest.hpp"
 
+#include <algorithm>
+#include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "foundations/overloaded.hpp"
@@ -64,6 +67,12 @@ class decomposition {
   std::vector<Entry> entries_of(const model_ptr& type) && {
     add(type);
     return std::move(entries_);
+  }
+
+  // The entries, and whether the model matches the empty sequence.
+  std::pair<std::vector<Entry>, bool> decomposed(const model_ptr& type) && {
+    const bool is_optional = add(type);
+    return {std::move(entries_), is_optional};
   }
 
  private:
@@ -191,6 +200,50 @@ void add_behind_attributes(type_walk& walk, const model_ptr& type, std::vector<m
   seen.pop_back();
 }
 
+// Appends the alternatives of a union, each once.
+void add_alternatives(type_walk& walk, const model_ptr& type, std::vector<model_ptr>& out) {
+  walk.spend();
+  if (const auto* choice = type->as<ChoiceModel>()) {
+    add_alternatives(walk, choice->left, out);
+    return add_alternatives(walk, choice->right, out);
+  }
+  walk.spend(out.size());
+  for (const model_ptr& known : out) {
+    if (same_structure(known, type)) return;
+  }
+  out.push_back(type);
+}
+
+// The rests of one unit, united in an order of their own: the same rests, met along other paths,
+// then give the same model, and a walk over the rests of rests comes to an end.
+model_ptr united_rests(type_walk& walk, std::span<const model_ptr> rests) {
+  std::vector<model_ptr> alternatives;
+  for (const model_ptr& rest : rests) add_alternatives(walk, rest, alternatives);
+  if (alternatives.size() == 1) return alternatives.front();
+  std::sort(alternatives.begin(), alternatives.end(), [](const model_ptr& a, const model_ptr& b) {
+    return structure_hash(a) < structure_hash(b);
+  });
+  model_ptr united = alternatives.back();
+  for (std::size_t place = alternatives.size() - 1; place-- > 0;) {
+    united = fmkmodel(ChoiceModel{alternatives[place], united});
+  }
+  return united;
+}
+
+void merge_same_units(type_walk& walk, std::vector<first_rest_pair>& entries) {
+  std::unordered_map<rgroup_symbol, std::vector<model_ptr>> rests;
+  for (const first_rest_pair& entry : entries) rests[entry.letter].push_back(entry.rest);
+  if (rests.size() == entries.size()) return;
+  std::vector<first_rest_pair> merged;
+  for (const first_rest_pair& entry : entries) {
+    const auto found = rests.find(entry.letter);
+    if (found == rests.end()) continue;
+    merged.push_back({entry.label, entry.letter, united_rests(walk, found->second)});
+    rests.erase(found);
+  }
+  entries = std::move(merged);
+}
+
 }  // namespace
 
 bool empty(const schema& types, const model_ptr& type) {
@@ -212,9 +265,15 @@ std::vector<first_rest_pair> first_rest(type_walk& walk, const model_ptr& type) 
   return decomposition<first_rest_pair>(walk, attributes::count).entries_of(type);
 }
 
+std::pair<std::vector<first_rest_pair>, bool> first_rest_and_emptiness(type_walk& walk,
+                                                                        const model_ptr& type) {
+  return decomposition<first_rest_pair>(walk, attributes::count).decomposed(type);
+}
+
 deterministic_entries first_rest_deterministic(type_walk& walk, const model_ptr& type) {
-  std::vector<first_rest_pair> entries = first_rest(walk, type);
+  auto [entries, is_optional] = first_rest_and_emptiness(walk, type);
   walk.spend(entries.size() * work_budget::transition_cost);
+  merge_same_units(walk, entries);
   std::vector<std::optional<unit_symbol>> labels;
   labels.reserve(entries.size());
   for (const first_rest_pair& entry : entries) labels.emplace_back(entry.label);
@@ -223,7 +282,7 @@ deterministic_entries first_rest_deterministic(type_walk& walk, const model_ptr&
     throw error::query(error::Non_Deterministic_Regexp,
                        "Model " + bprintf(print::print_model, type) + " is non deterministic");
   }
-  return {std::move(entries), std::move(index)};
+  return {std::move(entries), std::move(index), is_optional};
 }
 
 std::vector<first_rest_entry> first_rest_with_model(const schema& types, const model_ptr& type) {

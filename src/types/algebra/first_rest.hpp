@@ -37,13 +37,19 @@ model_ptr model_normalize(const compiled_schema& types, const model_ptr& type);
 
 // The walk is over a compiled schema; a series of calls shares its budget.
 std::vector<first_rest_pair> first_rest(type_walk& walk, const model_ptr& type);
+// The same, and whether the model matches the empty sequence.
+std::pair<std::vector<first_rest_pair>, bool> first_rest_and_emptiness(type_walk& walk,
+                                                                        const model_ptr& type);
 
 // Entries of which no label covers another, so that the next item decides between them.
 struct deterministic_entries {
   std::vector<first_rest_pair> entries;
   label_index labels;
+  bool is_optional;  // the model matches the empty sequence
 };
-// Throws Non_Deterministic_Regexp when two labels overlap.
+// Entries with the same unit are one entry, whose rest is the union of theirs: a model such as
+// (a+)+ reaches one unit along two paths, which is no ambiguity. Throws Non_Deterministic_Regexp
+// when two labels of different units overlap.
 deterministic_entries first_rest_deterministic(type_walk& walk, const model_ptr& type);
 
 std::vector<first_rest_entry> first_rest_with_model(const schema& types, const model_ptr& type);

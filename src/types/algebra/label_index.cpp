@@ -28,17 +28,27 @@ label_index::label_index(std::vector<std::optional<unit_symbol>> labels)
   });
 }
 
+// The labels equal to an exact one, which lie together in `exact_`.
+std::pair<label_index::places, label_index::places> label_index::equal_to(
+    std::optional<unit_symbol> label) const {
+  const auto is_before = [&](std::size_t place, std::optional<unit_symbol> wanted) {
+    return labels_[place] < wanted;
+  };
+  const auto is_after = [&](std::optional<unit_symbol> wanted, std::size_t place) {
+    return wanted < labels_[place];
+  };
+  return {std::lower_bound(exact_.begin(), exact_.end(), label, is_before),
+          std::upper_bound(exact_.begin(), exact_.end(), label, is_after)};
+}
+
 bool label_index::any_covering(std::optional<unit_symbol> label,
                                function_ref<bool(std::size_t)> accept) const {
   if (!label) {
     return std::any_of(patterns_.begin(), patterns_.end(), accept) ||
            std::any_of(exact_.begin(), exact_.end(), accept);
   }
-  auto equal = std::partition_point(exact_.begin(), exact_.end(),
-                                    [&](std::size_t place) { return labels_[place] < label; });
-  for (; equal != exact_.end() && labels_[*equal] == label; ++equal) {
-    if (accept(*equal)) return true;
-  }
+  const auto [equal, end] = equal_to(label);
+  if (std::any_of(equal, end, accept)) return true;
   return std::any_of(patterns_.begin(), patterns_.end(), [&](std::size_t place) {
     return (!labels_[place] || label->subtag(*labels_[place])) && accept(place);
   });
@@ -51,6 +61,12 @@ std::optional<std::size_t> label_index::first_covering(unit_symbol label) const 
     return false;
   });
   return first;
+}
+
+std::size_t label_index::count_covering(std::optional<unit_symbol> label) const {
+  if (!label) return labels_.size();
+  const auto [equal, end] = equal_to(label);
+  return static_cast<std::size_t>(end - equal) + patterns_.size();
 }
 
 bool label_index::has_overlap() const {

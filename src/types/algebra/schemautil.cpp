@@ -1,11 +1,24 @@
 #include "types/algebra/schemautil.hpp"
 
 #include <optional>
+#include <unordered_map>
+#include <utility>
 
 #include "foundations/overloaded.hpp"
 #include "types/schema/model_structure.hpp"
 #include "types/schema/predefined_types.hpp"
 #include "types/schema/type_walk.hpp"
+
+namespace korvu {
+
+// Every expression's type is asked whether it has no value, and most of them hold the types of
+// the expressions below, which were asked before.
+struct valueless_memo : ref_counted {
+  static constexpr std::size_t capacity = 1 << 16;
+  std::unordered_map<const model*, std::pair<model_ptr, bool>> answers;  // keeps the key in use
+};
+
+}  // namespace korvu
 
 namespace korvu::schemautil {
 namespace {
@@ -67,9 +80,24 @@ bool all_leaves(type_walk& walk, function_ref<bool(const model_ptr&)> holds,
   return (!parts.second || recur(*parts.second)) && first;
 }
 
+bool matches_nothing(type_walk& walk, const model_ptr& type);
+
+bool remembered_matches_nothing(type_walk& walk, const model_ptr& type) {
+  if (!is_composite(type)) return matches_nothing(walk, type);
+  ref<valueless_memo>& memo = walk.types.derived().valueless;
+  if (!memo) memo = make_ref<valueless_memo>();
+  if (const auto known = memo->answers.find(type.get()); known != memo->answers.end()) {
+    return known->second.second;
+  }
+  const bool answer = matches_nothing(walk, type);
+  if (memo->answers.size() > valueless_memo::capacity) memo->answers.clear();
+  memo->answers.try_emplace(type.get(), type, answer);
+  return answer;
+}
+
 bool matches_nothing(type_walk& walk, const model_ptr& type) {
   walk.spend();
-  const auto recur = [&](const model_ptr& part) { return matches_nothing(walk, part); };
+  const auto recur = [&](const model_ptr& part) { return remembered_matches_nothing(walk, part); };
   const auto either = [&](const auto& pair) { return recur(pair.left) || recur(pair.right); };
   return match(
       type->desc, [](const NoneModel&) { return true; },
@@ -222,7 +250,7 @@ bool empty_type(const schema& types, const model_ptr& type) {
 
 bool none_type(const schema& types, const model_ptr& type) {
   type_walk walk(types);
-  return matches_nothing(walk, type);
+  return remembered_matches_nothing(walk, type);
 }
 
 model_ptr pair_type(const model_ptr& first, const model_ptr& second) {

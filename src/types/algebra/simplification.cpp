@@ -5,9 +5,12 @@
 // holds the same alternative again inside an element or an attribute: replacing it would never end.
 //
 // The content of one element comes up in the type of nearly every expression that handles it, so
-// what a pass makes of a content is remembered with the schema.
+// what a pass makes of a content is remembered with the schema. So is every type that a fix point
+// returned: typing builds each type around the simplified types of the subexpressions, and a pass
+// that met them again would make a long list or a deep nesting cost the square of its size.
 #include "types/algebra/simplification.hpp"
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -33,6 +36,7 @@ struct simplification_memo : ref_counted {
     bool changed;
   };
   std::unordered_map<const model*, outcome> contents;
+  std::unordered_map<const model*, model_ptr> fixed;  // keeps the address of the key in use
 };
 
 namespace simplification {
@@ -129,7 +133,9 @@ class simplifier {
   explicit simplifier(const schema& types) : types_(types) {}
 
   model_ptr fix_point(model_ptr type) {
+    if (is_fixed(type)) return type;
     for (bool changed = true; changed;) std::tie(type, changed) = one_pass(type);
+    remember_fixed(type);
     return type;
   }
 
@@ -167,18 +173,27 @@ class simplifier {
   }
 
   std::vector<model_ptr> without_covered(std::span<const model_ptr> alternatives) {
-    // A supertype must cover each label of a type. Looking one up spares most pairs their test.
+    // A supertype must cover each label of a type. Looking up the one that fewest alternatives
+    // cover spares most pairs their test, even where all the alternatives share a label.
     std::vector<std::optional<unit_symbol>> labels;
     std::vector<std::size_t> owners;  // the alternative of each label
-    std::vector<std::optional<unit_symbol>> samples;
+    std::vector<std::size_t> firsts;  // the first label of each alternative
     for (std::size_t place = 0; place < alternatives.size(); ++place) {
+      firsts.push_back(labels.size());
       add_labels(alternatives[place], labels);
       if (labels.size() == owners.size()) labels.emplace_back();
       budget_.spend(labels.size() - owners.size());
       owners.resize(labels.size(), place);
-      samples.push_back(labels.back());
     }
-    const label_index index(std::move(labels));
+    firsts.push_back(labels.size());
+    const label_index index(labels);
+    std::vector<std::optional<unit_symbol>> samples;
+    for (std::size_t place = 0; place < alternatives.size(); ++place) {
+      const auto own = std::span(labels).subspan(firsts[place], firsts[place + 1] - firsts[place]);
+      samples.push_back(*std::min_element(own.begin(), own.end(), [&](const auto& a, const auto& b) {
+        return index.count_covering(a) < index.count_covering(b);
+      }));
+    }
 
     std::vector<bool> dropped(alternatives.size());
     std::vector<model_ptr> kept;
@@ -200,6 +215,7 @@ class simplifier {
  private:
   model_ptr pass(const model_ptr& type) {
     budget_.spend();
+    if (is_fixed(type)) return type;
     return match(
         type->desc, [&](const Occurrence& bound) { return pass_occurrence(type, bound); },
         [&](const SequenceModel& pair) { return pass_sequence(type, pair); },
@@ -283,6 +299,17 @@ class simplifier {
 
   model_ptr bounded(const model_ptr& body, occurrence_range range) {
     return changed(fmkmodel(Occurrence{body, range.min, range.max}, body->loc));
+  }
+
+  // The trace shows every step of every pass.
+  bool is_fixed(const model_ptr& type) const {
+    return !conf::settings().debug_on && memo_of(types_).fixed.contains(type.get());
+  }
+
+  void remember_fixed(const model_ptr& type) const {
+    auto& fixed = memo_of(types_).fixed;
+    if (fixed.size() > simplification_memo::capacity) fixed.clear();
+    fixed.try_emplace(type.get(), type);
   }
 
   bool is_recursive(rgroup_symbol group) {

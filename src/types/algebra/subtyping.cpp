@@ -1,13 +1,18 @@
 // Matching two content models pairs their units (content_matching.hpp). Each pair of units is then
 // compared, which matches their contents and finds more pairs. A pair is compared once, so a
-// recursive type is accepted when nothing on the way fails.
+// recursive type is accepted when nothing on the way fails; every pair met on the way to a yes is
+// then a subtype pair of its own, and is remembered as one.
 //
-// What the comparison of two units yields depends on nothing but the two, so for the units of the
-// schema itself it is remembered, as are the answers to whole questions.
+// The units of the questions get their groups by their structure (compilation.hpp), so the unit
+// of one question is the unit of the next that holds it: the type of an element constructor holds
+// the type of the one inside it. What the comparison of two units yields depends on nothing but
+// the two, so it is remembered too, as are the answers to whole questions.
 #include "types/algebra/subtyping.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "types/algebra/content_matching.hpp"
@@ -18,19 +23,32 @@ namespace korvu {
 
 struct subtype_memo : ref_counted {
   // A host may ask new questions of one schema for ever.
-  static constexpr std::size_t capacity = 1 << 17;
+  static constexpr std::size_t capacity = 1 << 20;
 
+  std::size_t size() const {
+    return answers.size() + unit_matches.size() + proven.size() + small_units.known.size() +
+           big_units.known.size() + values.size();
+  }
+
+  // The declarations, and the groups of the units of the questions; compiled by the first.
+  std::optional<compiled_schema> types;
+  unit_groups small_units;
+  unit_groups big_units;
   std::unordered_map<model_pair, bool> answers;
   std::unordered_map<std::uint64_t, subsumption::content_match> unit_matches;
-  // Pairs that fit, with every pair that they lead to. A question that pairs its units in the
-  // same way need not follow them again.
-  subsumption_mapping proven;
+  std::unordered_set<std::uint64_t> proven;  // pairs of units of which the first fits the second
+  subsumption::unit_values values;  // of the units of both sides
 };
 
 namespace subsumption {
 namespace {
 
 using binding = subsumption_mapping::binding;
+using pair_set = std::unordered_set<std::uint64_t>;
+
+std::uint64_t key_of(binding units) {
+  return std::uint64_t{units.first.id} << 32 | units.second.id;
+}
 
 // Why no value of the first unit can be a value of the second, whatever their contents.
 mismatch compare_labels(const model_ptr& small, const model_ptr& big) {
@@ -48,7 +66,8 @@ mismatch compare_labels(const model_ptr& small, const model_ptr& big) {
 }
 
 content_match unit_type_subsumes(const compiled_schema& small_types,
-                                 const compiled_schema& big_types, binding units) {
+                                 const compiled_schema& big_types, binding units,
+                                 unit_values& values) {
   schemautil::check_unit_type(small_types, units.first);
   schemautil::check_unit_type(big_types, units.second);
   const model_ptr& small = small_types.dereference_rgroup(units.first);
@@ -57,97 +76,78 @@ content_match unit_type_subsumes(const compiled_schema& small_types,
   const typed_model big_content = schemautil::declared_content(big_types, big);
   if (mismatch failure = compare_labels(small, big)) return {std::move(failure)};
   if (!small_content) return {};
-  return model_subsumes(small_types, big_types, small_content, big_content);
+  return model_subsumes(small_types, big_types, small_content, big_content, values);
 }
 
-// Adds the pairs of `first` to the mapping and, depth first, all those that their comparison
-// leads to. What `compare` returns need only last until it is called again.
-mismatch units_subsumes(const content_match& first, subsumption_mapping& mapping,
+// Visits the pairs of `first` and, depth first, all those that their comparison leads to. What
+// `compare` returns need only last until it is called again.
+mismatch units_subsumes(const content_match& first, pair_set& visited,
                         function_ref<const content_match&(binding)> compare) {
   std::vector<binding> pending;
   for (const content_match* match = &first;;) {
-    mismatch failure = match->failure;
-    for (auto pair = match->pairs.rbegin(); pair != match->pairs.rend() && !failure; ++pair) {
-      if (pair_units(mapping, *pair, failure)) pending.push_back(*pair);
+    if (match->failure) return match->failure;
+    for (auto pair = match->pairs.rbegin(); pair != match->pairs.rend(); ++pair) {
+      if (visited.insert(key_of(*pair)).second) pending.push_back(*pair);
     }
-    if (failure || pending.empty()) return failure;
+    if (pending.empty()) return {};
     match = &compare(pending.back());
     pending.pop_back();
   }
 }
 
-subsumption_mapping mapping_or_failure(const compiled_schema& small_types,
-                                       const compiled_schema& big_types,
-                                       const content_match& first) {
-  subsumption_mapping mapping;
+std::vector<binding> pairs_or_failure(const compiled_schema& small_types,
+                                      const compiled_schema& big_types, unit_values& values,
+                                      const content_match& first) {
+  pair_set visited;
+  std::vector<binding> pairs;
   content_match latest;
   const auto compare = [&](binding units) -> const content_match& {
-    return latest = unit_type_subsumes(small_types, big_types, units);
+    pairs.push_back(units);
+    return latest = unit_type_subsumes(small_types, big_types, units, values);
   };
-  if (const mismatch failure = units_subsumes(first, mapping, compare)) throw failure();
-  return mapping;
+  if (const mismatch failure = units_subsumes(first, visited, compare)) throw failure();
+  return pairs;
 }
 
 // One question about the types of one schema.
 class inquiry {
  public:
-  inquiry(const schema& source, subtype_memo& memo)
-      : source_(source), declared_(compile_schema(source)), types_(declared_), memo_(memo) {}
+  inquiry(const schema& source, subtype_memo& memo) : source_(source), memo_(memo) {}
 
   bool decide(const model_pair& question) {
-    const model_ptr small = compile_model(source_, types_, {{}, "_root1"}, question.small);
-    const model_ptr big = compile_model(source_, types_, {{}, "_root2"}, question.big);
-    const content_match first = model_subsumes(types_, types_, small, big);
-    if (all_units_fit(first)) return true;
-    if (!departs_from_proven_) return false;
-    memo_.proven = {};
-    return all_units_fit(first);
-  }
-
- private:
-  bool all_units_fit(const content_match& first) {
-    subsumption_mapping mapping;
+    if (!memo_.types) memo_.types = compile_schema(source_);
+    compiled_schema& types = *memo_.types;
+    const model_ptr small =
+        compile_model(source_, types, {{}, "_root1"}, question.small, memo_.small_units);
+    const model_ptr big =
+        compile_model(source_, types, {{}, "_root2"}, question.big, memo_.big_units);
+    const content_match first = model_subsumes(types, types, small, big, memo_.values);
+    pair_set visited;
     const auto compare = [this](binding units) -> const content_match& { return match_of(units); };
-    if (units_subsumes(first, mapping, compare)) return false;
-    for (const binding& units : mapping.content()) {
-      if (is_lasting(units)) memo_.proven.add(units.first, units.second);
-    }
+    if (units_subsumes(first, visited, compare)) return false;
+    memo_.proven.merge(visited);
     return true;
   }
 
+ private:
   const content_match& match_of(binding units) {
-    if (const auto proven = memo_.proven.image(units.first)) {
-      // With another partner the unit may clash with the pairs that were skipped as proven.
-      departs_from_proven_ = *proven != units.second;
-      if (!departs_from_proven_) return latest_ = {};
-      return latest_ = {mismatch_of(error::Mapping_Failure, "")};
-    }
-    const std::uint64_t key = std::uint64_t{units.first.id} << 32 | units.second.id;
+    const std::uint64_t key = key_of(units);
+    if (memo_.proven.contains(key)) return latest_ = {};
     const auto known = memo_.unit_matches.find(key);
     if (known != memo_.unit_matches.end()) return known->second;
-    latest_ = unit_type_subsumes(types_, types_, units);
-    if (is_lasting(units)) memo_.unit_matches.emplace(key, latest_);
-    return latest_;
-  }
-
-  // The groups made for this question mean something else in the next one.
-  bool is_lasting(binding units) const {
-    return declared_.find(units.first) && declared_.find(units.second);
+    const compiled_schema& types = *memo_.types;
+    return memo_.unit_matches.emplace(key, unit_type_subsumes(types, types, units, memo_.values))
+        .first->second;
   }
 
   const schema& source_;
-  compiled_schema declared_;
-  compiled_schema types_;  // with the groups of the question
   subtype_memo& memo_;
   content_match latest_;
-  bool departs_from_proven_ = false;
 };
 
 subtype_memo& memo_of(const schema& types) {
   ref<subtype_memo>& memo = types.derived().subtypes;
-  if (!memo || memo->answers.size() + memo->unit_matches.size() > subtype_memo::capacity) {
-    memo = make_ref<subtype_memo>();
-  }
+  if (!memo || memo->size() > subtype_memo::capacity) memo = make_ref<subtype_memo>();
   return *memo;
 }
 
@@ -174,21 +174,23 @@ bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big
   return answer;
 }
 
-subsumption_mapping unit_subsumption(const compiled_schema& small_types,
-                                     const compiled_schema& big_types, rgroup_symbol small,
-                                     rgroup_symbol big) {
-  return mapping_or_failure(small_types, big_types, {.pairs = {{small, big}}});
+std::vector<binding> unit_subsumption(const compiled_schema& small_types,
+                                      const compiled_schema& big_types, rgroup_symbol small,
+                                      rgroup_symbol big) {
+  unit_values values;
+  return pairs_or_failure(small_types, big_types, values, {.pairs = {{small, big}}});
 }
 
-subsumption_mapping model_subsumption(const compiled_schema& small_types,
-                                      const compiled_schema& big_types, const model_ptr& small,
-                                      const model_ptr& big) {
-  return mapping_or_failure(small_types, big_types,
-                            model_subsumes(small_types, big_types, small, big));
+std::vector<binding> model_subsumption(const compiled_schema& small_types,
+                                       const compiled_schema& big_types, const model_ptr& small,
+                                       const model_ptr& big) {
+  unit_values values;
+  return pairs_or_failure(small_types, big_types, values,
+                          model_subsumes(small_types, big_types, small, big, values));
 }
 
-subsumption_mapping schema_subsumption(const compiled_schema& small_types,
-                                       const compiled_schema& big_types) {
+std::vector<binding> schema_subsumption(const compiled_schema& small_types,
+                                        const compiled_schema& big_types) {
   const model_ptr small_root = root_of(small_types);
   const model_ptr big_root = root_of(big_types);
   // A reference is a unit, so like every other unit it needs a group.

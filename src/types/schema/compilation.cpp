@@ -19,8 +19,13 @@ namespace {
 // Converts the model of one declaration.
 class unit_namer {
  public:
-  unit_namer(const schema& source, compiled_schema& target, rqname base)
-      : source_(source), target_(target), base_(std::move(base)) {}
+  unit_namer(const schema& source, compiled_schema& target, rqname base,
+             unit_groups* groups = nullptr)
+      : source_(source),
+        target_(target),
+        base_(std::move(base)),
+        groups_(groups),
+        counter_(groups ? groups->counter : own_counter_) {}
 
   model_ptr convert(const model_ptr& type) {
     budget_.spend(work_budget::node_cost);
@@ -30,8 +35,13 @@ class unit_namer {
       return type;
     }
     if (is_composite(type)) return convert_parts(type);
+    if (groups_) {
+      const auto known = groups_->known.find(type);
+      if (known != groups_->known.end()) return fmkmodel(TypeRefModel{known->second}, type->loc);
+    }
     const rgroup_symbol group = fresh_group();
     target_.insert_tnt({DefineType{group, convert_parts(type)}, bogus_finfo});
+    if (groups_) groups_->known.emplace(type, group);
     return fmkmodel(TypeRefModel{group}, type->loc);
   }
 
@@ -63,7 +73,9 @@ class unit_namer {
   const schema& source_;
   compiled_schema& target_;
   rqname base_;
-  std::size_t counter_ = 0;
+  unit_groups* groups_;
+  std::size_t own_counter_ = 0;
+  std::size_t& counter_;
   work_budget budget_;
 };
 
@@ -120,6 +132,11 @@ compiled_schema compile_schema(const schema& source) {
 model_ptr compile_model(const schema& source, compiled_schema& target, const rqname& base,
                         const model_ptr& type) {
   return unit_namer(source, target, base).convert(type);
+}
+
+model_ptr compile_model(const schema& source, compiled_schema& target, const rqname& base,
+                        const model_ptr& type, unit_groups& groups) {
+  return unit_namer(source, target, base, &groups).convert(type);
 }
 
 }  // namespace korvu

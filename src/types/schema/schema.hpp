@@ -20,6 +20,7 @@ namespace korvu {
 struct compiled_form;
 struct simplification_memo;
 struct subtype_memo;
+struct valueless_memo;
 
 class schema {
  public:
@@ -68,6 +69,7 @@ class schema {
     ref<const compiled_form> compiled;
     ref<simplification_memo> simplified;
     ref<subtype_memo> subtypes;
+    ref<valueless_memo> valueless;
   };
   derived_facts& derived() const;
 

@@ -32,6 +32,21 @@ TEST(Queries, TheLatestBindingWinsUnlessThePrologHidesIt) {
   EXPECT_EQ(answer(first, "($x, $y)"), "1, 10\n");
 }
 
+// Enough bindings, and rebindings, that the list is made anew without the hidden ones more than
+// once; the contexts made along the way must not change.
+TEST(Queries, ManyBindingsAndRebindingsKeepEveryContextAsItWas) {
+  Context context = default_context();
+  std::vector<Context> kept;
+  for (int i = 0; i < 300; ++i) {
+    context = add_variable_binding_to_context(context, "v" + std::to_string(i % 100), {xs_int(i)});
+    if (i % 37 == 0) kept.push_back(context);
+  }
+  EXPECT_EQ(answer(context, "($v0, $v99, $v37)"), "200, 299, 237\n");
+  EXPECT_EQ(answer(kept.at(0), "$v0"), "0\n");
+  EXPECT_EQ(answer(kept.at(3), "($v0, $v11, $v12)"), "100, 111, 12\n");
+  EXPECT_EQ(answer(kept.at(7), "($v58, $v59, $v60)"), "258, 259, 160\n");
+}
+
 TEST(Queries, AggregatesWorkThroughEveryEntryPoint) {
   const Context& context = default_context();
   const Items numbers{xs_int(1), xs_int(2)};

@@ -25,7 +25,7 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
     std::vector<std::string>& expected = vectors[target];
     const std::vector<std::string> other = vectors[source];
     const std::string fresh = std::to_string(round);
-    switch (expected.size() > 50 ? 0 : random() % 7) {
+    switch (expected.size() > 50 ? 0 : random() % 8) {
       case 0:
         expected.resize(random() % (expected.size() + 1) / 2);
         actual.truncate(expected.size());
@@ -42,6 +42,14 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
         if (!expected.empty()) actual.edit().back() = text(expected.back() = fresh);
         break;
       case 4: actual.reserve(random() % 9); break;
+      case 5: {
+        const std::size_t start = random() % (other.size() + 2);
+        const std::size_t count = random() % (other.size() + 2);
+        actual = sequences[source].slice(start, count);
+        expected.assign(other.begin() + std::min(start, other.size()),
+                        other.begin() + std::min(start + count, other.size()));
+        break;
+      }
       default: actual.push_back(text(expected.emplace_back(fresh)));
     }
     for (std::size_t each = 0; each < 4; ++each) {
@@ -57,6 +65,25 @@ TEST(sequence, shares_a_long_sequence_that_is_appended_to_an_empty_one) {
   sequence target;
   target.append(source);
   EXPECT_EQ(target.data(), source.data());
+}
+
+// What makes a recursion that takes the tail or appends an item cost linear time and memory.
+TEST(sequence, a_tail_shares_its_block_and_an_append_at_the_end_of_a_run_fills_it_in_place) {
+  sequence whole;
+  for (int each = 0; each < 100; ++each) whole.push_back(number(each));
+  const sequence rest = whole.tail();
+  EXPECT_EQ(rest.data(), whole.data() + 1);
+
+  sequence longer = rest;
+  longer.push_back(number(100));
+  EXPECT_EQ(longer.data(), rest.data());
+  sequence other = rest;
+  other.push_back(number(-1));  // the slot after `rest` is taken now
+  EXPECT_NE(other.data(), rest.data());
+  EXPECT_EQ(rest.size(), 99);
+  EXPECT_EQ(extract_int_item(sequence(longer.back())), 100);
+  EXPECT_EQ(extract_int_item(sequence(other.back())), -1);
+  EXPECT_NE(whole.slice(90).data(), whole.data() + 90);  // a short run is copied
 }
 
 TEST(sequence, refuses_what_it_does_not_hold) {

@@ -44,8 +44,11 @@ TEST_F(serialization, escapes_what_would_be_markup_and_keeps_references) {
   const std::pair<const char*, const char*> texts[] = {
       {"a longer text with <tags>", "a longer text with &lt;tags>"},
       {"R&D & &amp; &#38; &#x26; &name; &#; &#0; &",
-       "R&amp;D &amp; &amp; &#38; &#x26; &name; "
+       "R&amp;D &amp; &amp; &#38; &#x26; &amp;name; "
        "&amp;#; &amp;#0; &amp;"},
+      // No declaration comes with the output, so only the predefined entities may stay.
+      {"AT&T; R&D; &lt;&gt;&amp;&quot;&apos;&ltx;",
+       "AT&amp;T; R&amp;D; &lt;&gt;&amp;&quot;&apos;&amp;ltx;"},
       {"]>]]]>\"'", "]>]]]&gt;\"'"},
   };
   for (const auto& [stored, escaped] : texts) {
@@ -61,6 +64,46 @@ TEST_F(serialization, escapes_what_would_be_markup_and_keeps_references) {
   delete_node_with_children(item(find(parted, "b")));
   EXPECT_EQ(written(parted), "<a>]]&gt;</a>");
   EXPECT_EQ(written({textNode("]]"), textNode(">")}), "]], >");
+}
+
+TEST_F(serialization, writes_white_space_that_a_reader_would_change_as_references) {
+  EXPECT_EQ(written(element("a", {attribute("x", text("1\t2\n3\r\n4 5")), text("6\t7\n8\r\n9")})),
+            "<a x=\"1&#9;2&#10;3&#13;&#10;4 5\">6\t7\n8&#13;\n9</a>");
+  EXPECT_EQ(written(textNode("\r")), "&#13;");
+}
+
+TEST_F(serialization, refuses_bytes_that_are_no_xml_characters_before_writing_anything) {
+  const std::pair<std::string, std::string> unwritable[] = {
+      {std::string("a\0b", 3), R"("a\x00", whose byte 2)"},
+      {"x\ty\x01", R"("x\x09y\x01", whose byte 4)"},
+      {"caf\xC3", R"("caf\xC3", whose byte 4)"},
+      {"\xED\xA0\x80", R"("\xED", whose byte 1)"},
+      {"\xEF\xBF\xBE", R"("\xEF", whose byte 1)"},
+      {repeated("\xC3\xA9", 20) + "\x80",
+       "\"..." + repeated("\xC3\xA9", 8) + R"(\x80", whose byte 41)"},
+  };
+  const std::string long_text = repeated("word ", 4000);
+  for (const auto& [bad, described] : unwritable) {
+    const std::string expected =
+        "Datamodel: Cannot write as XML the text " + described + " starts no XML character";
+    // The faulty part comes after more than a formatter holds back.
+    const node before = element("a", textNode(long_text));
+    const sequence places[] = {
+        text(bad),
+        {item(before), item(textNode(bad))},
+        {item(before), item(attribute("x", text(bad)))},
+        item(element("a", {textNode(long_text), textNode(bad)})),
+        item(element("a", {textNode(long_text), element("b", text(bad))})),
+        item(element("a", {textNode(long_text), commentNode(bad)})),
+        item(element("a", {textNode(long_text), piNode("p", bad)})),
+    };
+    for (const sequence& value : places) {
+      formatter out(std::make_shared<output_channel>());
+      EXPECT_EQ(failure_of([&] { fserialize_result(out, value); }), expected);
+      out.flush();
+      EXPECT_EQ(out.channel().take_text(), "");
+    }
+  }
 }
 
 TEST_F(serialization, writes_a_typed_value_where_there_is_no_text) {
@@ -87,6 +130,13 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
   EXPECT_EQ(rewritten(xml, "e"), R"(<p:e xmlns:p="urn:p"><f xmlns="urn:default"/><g/></p:e>)");
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
             R"(<a xmlns:ns2="urn:default" xmlns:ns1="urn:ns1" ns2:x="" ns1:x=""/>)");
+
+  const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
+                                   "d:y='2' z='3'/>"),
+                         "a");
+  EXPECT_EQ(
+      written(step(lone, axis::attribute)),
+      R"(<_ xmlns:lone="urn:lone" lone:x="1"><_ xmlns:ns1="urn:default" ns1:y="2"><_ z="3">)");
 }
 
 TEST_F(serialization, lists_the_output_prefixes_that_are_not_built_in) {
@@ -104,6 +154,14 @@ TEST_F(serialization, wraps_all_but_one_element_or_document_when_asked_to) {
   const std::string start = R"(<xq:result xmlns:xq="http://www.w3.org/2002/08/xquery")";
   EXPECT_EQ(written(sequence()), start + "/>");
   EXPECT_EQ(written(element("a")), "<a/>");
+  // Only a document with one element, and no text beside it, is well-formed.
+  const auto document = [](const sequence& children) { return docNode(any_uri(), children); };
+  EXPECT_EQ(written(document({element("a"), textNode(" "), commentNode("c")})),
+            "<?xml version=\"1.0\"?>\n<a/> <!--c-->");
+  EXPECT_EQ(written(document({element("a"), element("b")})), start + "><a/><b/></xq:result>");
+  EXPECT_EQ(written(document({textNode("t"), element("a")})), start + ">t<a/></xq:result>");
+  EXPECT_EQ(written(document({commentNode("c")})), start + "><!--c--></xq:result>");
+  EXPECT_EQ(written(load_text("<a/>")), "<?xml version=\"1.0\"?>\n<a/>");
   EXPECT_EQ(written({attribute("a", number(1)), number(2), text("<"), load_text("<e/>")}),
             start + "\na=\"1\">2 &lt;<e/></xq:result>");
   EXPECT_EQ(failure_of([] {

@@ -18,9 +18,8 @@ node validated(const std::string& content, std::string_view xml) {
   const query_module prolog = parseutil::parseStringFXQuery(
       "define type number { xsd:integer } define element r { " + content + " }");
   const schema types = create_schema(env, {}, uelem_symbol::intern({{}, "r"}), prolog.sort_decls);
-  return validation::validate_document(env, types, {}, parseutil::parseXMLString(xml))
-      .single()
-      .get_node();
+  event_stream events = sax::open_xml_stream_from_string(xml);
+  return validation::validate_document(env, types, {}, events).single().get_node();
 }
 
 atomic_value value_of(const item& typed) {
@@ -42,6 +41,10 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
   EXPECT_TRUE(value_of(attributes[2]).get<AtomicBoolean>());
   EXPECT_EQ(value_of(find(root, "n")).get<AtomicInteger>(), integer(42));
   EXPECT_EQ(step(document, axis::child).size(), 2);
+  // An element of a simple type has a text child, though it be empty.
+  for (const item& each : step(root, axis::child, "s")) {
+    EXPECT_EQ(step(each.get_node(), axis::child, node_filter(TextNode)).size(), 1);
+  }
 }
 
 TEST_F(validating, reports_what_does_not_fit) {
@@ -68,7 +71,8 @@ TEST_F(validating, reports_what_does_not_fit) {
   }
   EXPECT_EQ(failure_of([&] { validated(a + ", text", "<r> <a/>t</r>"); }), "no error");
   EXPECT_EQ(failure_of([] {
-              validation::validate_document({}, schema(), {}, parseutil::parseXMLString("<r/>"));
+              event_stream events = sax::open_xml_stream_from_string("<r/>");
+              validation::validate_document({}, schema(), {}, events);
             }),
             "Validation_Error: Cannot validate against a schema without a root");
 }

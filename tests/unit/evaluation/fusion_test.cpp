@@ -1,6 +1,7 @@
 // The plain operations are the oracle of the fused ones: same items, same errors, same locations.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,6 +209,101 @@ TEST_F(fusion, agrees_on_every_pair_of_operand_types) {
       for (const std::string& right : operands) expect_agreement(start + right);
     }
     expect_agreement("(10 to 20)[" + left + "]");
+  }
+}
+
+// Long enough that a comparison summarises the right side, and often with an item somewhere that
+// fails beside the others, or that only the built-in can compare.
+std::string random_sequence(std::mt19937& random) {
+  static const std::vector<std::string> runs = {
+      "(1 to 12)",
+      "(for $i in 1 to 12 return $i * 3)",
+      "(for $i in 1 to 10 return $i * 1.5)",
+      "(for $i in 1 to 10 return $i + 0.00000000000000000001)",
+      "(for $i in 1 to 10 return 2)",
+      "(for $i in 1 to 10 return $i * 0.5e0)",
+      "(for $i in 1 to 10 return xs:float($i div 4))",
+      "(for $i in 1 to 10 return string($i * 2))",
+      "(for $i in 1 to 10 return xs:untyped(string($i * 2)))",
+      "(for $i in 1 to 10 return $i mod 2 = 0)",
+      "$d//@k",
+      "$d//c"};
+  static const std::vector<std::string> singles = {"2",
+                                                   "3.0",
+                                                   "1.0000000000000000001",
+                                                   "xs:integer('9007199254740993')",
+                                                   "9007199254740992e0",
+                                                   "(0e0 div 0)",
+                                                   "(-1e0 div 0)",
+                                                   "xs:float(0.1)",
+                                                   "0.1",
+                                                   "-0e0",
+                                                   "'7'",
+                                                   "''",
+                                                   "true()",
+                                                   "xs:untyped('x')",
+                                                   "xs:untyped('3')",
+                                                   "xs:untyped('true')",
+                                                   "xs:anyURI('x6')",
+                                                   "xs:date('2002-01-01')"};
+  std::string text = "(";
+  for (auto parts = random() % 3 + 1; parts > 0; --parts) {
+    const bool is_single = random() % 3 == 0;
+    const std::vector<std::string>& choices = is_single ? singles : runs;
+    text += choices[random() % choices.size()] + (parts > 1 ? ", " : ")");
+  }
+  return text;
+}
+
+TEST_F(fusion, agrees_on_general_comparisons_of_long_sequences) {
+  start();
+  std::mt19937 random(7);
+  constexpr std::array operators = {"=", "!=", "<", "<=", ">", ">="};
+  int succeeded = 0;
+  constexpr int queries = 5000;
+  for (int i = 0; i < queries && !HasFailure(); ++i) {
+    const std::string left = random_sequence(random);
+    succeeded += expect_agreement(left + " " + operators[random() % operators.size()] + " " +
+                                  random_sequence(random));
+  }
+  EXPECT_GT(succeeded, queries / 4);
+  EXPECT_LT(succeeded, queries * 9 / 10);
+}
+
+TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
+  start();
+  const std::vector<std::string> inputs = {"(10 to 20)", "$d//b", "$d//c/ancestor::*",
+                                           "$d//b/ancestor-or-self::node()",
+                                           "$d//b[2 > position()]"};
+  const std::vector<std::string> bounds = {"0",
+                                           "1",
+                                           "3",
+                                           "2.5",
+                                           "3.0",
+                                           "2.9999999999999999999",
+                                           "3.0000000000000000001",
+                                           "xs:float(2.5)",
+                                           "(0e0 div 0)",
+                                           "(-1e0 div 0)",
+                                           "-1",
+                                           "100",
+                                           "last()",
+                                           "(last() - 1)",
+                                           "\"2\"",
+                                           "xs:untyped(\"2\")",
+                                           "xs:untyped(\"x\")",
+                                           "$d/r/a[1]/@k",
+                                           "()",
+                                           "(1, 3)",
+                                           "$i"};
+  for (const std::string& input : inputs) {
+    for (const char* name : {"=", "!=", "<", "<=", ">", ">=", "eq", "ne", "lt", "ge"}) {
+      for (const std::string& bound : bounds) {
+        const std::string loop = "for $i in (2, 4) return ";
+        expect_agreement(loop + input + "[position() " + name + " " + bound + "]");
+        expect_agreement(loop + input + "[" + bound + " " + name + " position()]");
+      }
+    }
   }
 }
 

@@ -24,6 +24,8 @@ TEST(Error, EachFamilyHasItsPrintedForm) {
   using namespace error;
   EXPECT_EQ(printed(query(Not_A_Unit_Type)), "Not_A_Unit_Type: Not a unit type\n");
   EXPECT_EQ(printed(query(Cast_Error, "100% @[")), "Cast_Error: 100% @[\n");
+  EXPECT_EQ(printed(query(Cast_Error, std::string("'\0' and on", 10))),
+            std::string("Cast_Error: '\0' and on\n", 23));
   EXPECT_EQ(printed(query(Xf_Error)), "Error: 'xf:error' function raised\n");
   EXPECT_EQ(printed(query(Xf_Error, "no")), "Error: 'xf:error' function raised: no\n");
   EXPECT_EQ(printed(query(KeyRef_Error, "key", "missing")), "KeyRef_Error: missing\n");

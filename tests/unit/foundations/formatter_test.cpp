@@ -50,6 +50,18 @@ TEST(Formatter, AFlushClosesEveryBox) {
   EXPECT_EQ(at_margin(40, "@[<v 4>@[a@.b@ c@]@]@\nd"), "a\nb c\nd");
 }
 
+TEST(Formatter, WritersOnOneChannelKeepTheirOrderAndTheirBoxes) {
+  const auto channel = std::make_shared<output_channel>();
+  formatter report(channel);
+  formatter results(channel);
+  report.print("@[<v 2>| phase@\n");
+  results.print("@[<hv 2>r@ s@]@.");
+  report.print("a@,b");
+  channel->write("!\n");
+  report.print("c@]@.");
+  EXPECT_EQ(channel->take_text(), "| phase\n  r s\n  a\n  b!\n   c\n");
+}
+
 TEST(Formatter, LongTextsPassWhole) {
   std::string text;
   for (int i = 0; text.size() < 100'000; ++i) text += std::to_string(i);

@@ -26,7 +26,7 @@ class TypeAlgebra : public testing::Test {
     define element part { attribute id, element part*, xs:int }
     define attribute id { xs:int }
     define type common { attribute id, attribute lang { xs:string }? }
-    define type t { element a { type t } }
+    define type t { element a { type t? } }
     define type left { type left, text }
   )"};
   const schema& types = declared.types;
@@ -50,7 +50,7 @@ TEST_F(TypeAlgebra, DescendantsStopAtARecursiveDeclaration) {
     return text_of(typeutil::recfactor(types, type(text)));
   };
   EXPECT_EQ(descendants("element e"), "(element e {text} | text)+");
-  EXPECT_EQ(descendants("type t"), "(element a {type t} | element a {type t})+");
+  EXPECT_EQ(descendants("type t"), "(element a {type t?} | element a {type t?})+");
   EXPECT_EQ(descendants("element part?"),
             "(element part {attribute id, element part*, xsd:int} | element part)*");
 }

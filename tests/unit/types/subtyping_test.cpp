@@ -56,10 +56,12 @@ TEST(Subtyping, Answers) {
       {"type xs:AnyNode*", "type xs:AnyType", true},
       {"type xs:AnyItem", "type xs:AnyNode", false},
       {"element x { text, xs:int }", "type xs:AnyElement", false},
+      // One unit may meet two partners.
+      {"element a+", "element a, element a*", true},
+      {"text, text+", "text, text?, text*", true},
       // What the test cannot decide is no subtype.
       {"element a & element b", "type xs:AnyType", false},
       {"type loop", "element a*", false},
-      {"element a+", "element a, element a*", false},
   };
   // The second round is answered from memory.
   for (int round = 0; round < 2; ++round) {
@@ -127,10 +129,11 @@ TEST(Subtyping, ExhaustionIsNotAnAnswer) {
   for (int level = 0; level < 1'000'000; ++level) deep = fmkmodel(DocumentModel{deep});
 
   const model_ptr any = declared.type("type xs:AnyItem+");
-  for (const model_ptr& hostile :
-       {declared.type("type t60"), test::bounded(text, 0, 1'000'000'000'000), deep}) {
+  for (const model_ptr& hostile : {declared.type("type t60"), deep}) {
     EXPECT_THROW(isSubtype(declared.types, hostile, any), error::system);
   }
+  // The empty sequence tells at once, without counting to the bound.
+  EXPECT_FALSE(isSubtype(declared.types, test::bounded(text, 0, 1'000'000'000'000), any));
 }
 
 TEST(Subtyping, TheChildrenOfAllElementsOfALargeSchemaAreNodes) {
@@ -178,9 +181,7 @@ TEST(Subtyping, TwoSchemasAreComparedByTheirRootsAndSayWhyTheyDiffer) {
   EXPECT_EQ(failure("text", "none"), "Mapping_Failure: Super type is None");
   EXPECT_EQ(failure("()", "text"),
             "Mapping_Failure: Could not map models during subsumption: () to: type __element_r_0");
-  EXPECT_EQ(failure("text+", "text, text*"),
-            R"(Mapping_Failure: Subsumption failed: type "":__element_r_0 mapped twice to )"
-            R"("":__element_r_1 and "":__element_r_0)");
+  EXPECT_EQ(failure("text+", "text, text*"), "no error");
   EXPECT_EQ(failure_of([] { subsumption::schema_subsumption({}, {}); }),
             "Mapping_Failure: Schema has no root type");
 }

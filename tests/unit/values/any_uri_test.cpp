@@ -43,12 +43,19 @@ void start_in_an_odd_directory() {
   const std::filesystem::path directory = testing::TempDir() + "korvu é%";
   std::filesystem::create_directory(directory);
   std::filesystem::current_path(directory);
-  const std::string& text = any_uri::default_base_uri().text();
+  const any_uri& base = any_uri::default_base_uri();
+  const std::string& text = base.text();
   std::filesystem::remove(directory);
-  std::exit(text.starts_with("file:/") && text.ends_with("/korvu%20%C3%A9%25") ? 0 : 1);
+  // It names the directory, so a relative reference stays inside it.
+  const std::string inside =
+      base.resolve(any_uri::process_uri("sub/")).resolve(any_uri::process_uri("f.xml")).text();
+  std::exit(text.starts_with("file:/") && text.ends_with("/korvu%20%C3%A9%25/") &&
+                    inside == text + "sub/f.xml"
+                ? 0
+                : 1);
 }
 
-TEST(AnyUriDeathTest, TheCurrentDirectoryIsEscaped) {
+TEST(AnyUriDeathTest, TheCurrentDirectoryIsEscapedAndHoldsWhatIsRelative) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process has not read it yet
   EXPECT_EXIT(start_in_an_odd_directory(), testing::ExitedWithCode(0), "");
 }

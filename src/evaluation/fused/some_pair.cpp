@@ -1,0 +1,265 @@
+#include "evaluation/fused/some_pair.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "evaluation/cast.hpp"
+#include "foundations/values/comparisons.hpp"
+
+namespace korvu::fused {
+namespace {
+
+using arithmetic::comparison;
+
+// The numbers come first, in the order of promotion.
+enum class group : std::uint8_t { exact, single, real, untyped, text, boolean, qname, uri, other };
+constexpr std::size_t group_count = 9;
+
+group group_of(const item& value) {
+  if (!value.is_atomic()) return group::other;
+  switch (value.get_atomic().type()) {
+    case AtomicInt:
+    case AtomicInteger:
+    case AtomicDecimal: return group::exact;
+    case AtomicFloat: return group::single;
+    case AtomicDouble: return group::real;
+    case AtomicUntyped: return group::untyped;
+    case AtomicString: return group::text;
+    case AtomicBoolean: return group::boolean;
+    case AtomicQName: return group::qname;
+    case AtomicAnyURI: return group::uri;
+    default: return group::other;
+  }
+}
+
+bool is_number(group kind) { return kind <= group::real; }
+
+bool is_ordering(comparison which) {
+  return which != comparison::equal && which != comparison::nequal;
+}
+
+// What a general comparison makes of an untyped item beside an item of the group `other`.
+group as_beside(group own, group other) {
+  if (own != group::untyped) return own;
+  if (is_number(other)) return group::real;
+  return other == group::untyped || other == group::text ? group::text : group::untyped;
+}
+
+// The type in which the items of two groups are compared, or none where a pair may fail or where
+// only the built-in knows. Two whole numbers or decimals compare exactly; beside a float or a
+// double, both are doubles.
+std::optional<atomic_type> meeting_type(const pair_rules& rules, group left, group right) {
+  if (rules.promoted_to) return rules.promoted_to;
+  if (rules.converts_untyped) {
+    const group converted = as_beside(left, right);
+    right = as_beside(right, left);
+    left = converted;
+  }
+  if (is_number(left) && is_number(right)) {
+    return left == group::exact && right == group::exact ? AtomicDecimal : AtomicDouble;
+  }
+  if (left != right) return std::nullopt;
+  switch (left) {
+    case group::text: return AtomicString;
+    case group::boolean: return AtomicBoolean;
+    case group::qname: return is_ordering(rules.which) ? std::nullopt : std::optional(AtomicQName);
+    case group::uri: return is_ordering(rules.which) ? std::nullopt : std::optional(AtomicAnyURI);
+    default: return std::nullopt;
+  }
+}
+
+// The value that an item becomes in the type, as a cast or a promotion makes it, or none where
+// that fails.
+std::optional<atomic_value> converted(const nsenv& namespaces, const item& value,
+                                      atomic_type type) {
+  const atomic_value& atomic = value.get_atomic();
+  if (atomic.type() == type) return atomic;
+  if (atomic.type() == AtomicUntyped) return cast::try_cast(namespaces, type, atomic);
+  const std::span<const atomic_type> wider = datatypes::can_be_promoted_to(atomic.type());
+  if (std::find(wider.begin(), wider.end(), type) == wider.end()) return std::nullopt;
+  return cast::eval_cast(namespaces, type, atomic);
+}
+
+// A set of values of one type, in one block: a miss, the common case of a join, costs one look at
+// one slot rather than a walk through scattered nodes.
+class value_set {
+ public:
+  // At most half the slots are taken, so that probes stay short.
+  explicit value_set(std::size_t most) {
+    if (most == 0) return;
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * most, 16)));
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    values_.reserve(most);
+  }
+
+  void insert(atomic_value value) {
+    const std::size_t hash = std::hash<atomic_value>{}(value);
+    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      slot& next = slots_[at];
+      if (next.index == 0) {
+        values_.push_back(std::move(value));
+        next = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(values_.size())};
+        return;
+      }
+      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) return;
+    }
+  }
+
+  bool contains(const atomic_value& value) const {
+    if (slots_.empty()) return false;
+    const std::size_t hash = std::hash<atomic_value>{}(value);
+    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      const slot& next = slots_[at];
+      if (next.index == 0) return false;
+      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) {
+        return true;
+      }
+    }
+  }
+
+ private:
+  struct slot {
+    std::uint32_t tag;
+    std::uint32_t index;  // one more than that of the value; 0 for a free slot
+  };
+
+  // The high bits of a product mix all the bits of the hash.
+  std::size_t first_slot(std::size_t hash) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15) >>
+                                    shift_);
+  }
+
+  std::vector<atomic_value> values_;
+  std::vector<slot> slots_;
+  unsigned shift_ = 0;
+};
+
+bool is_ordered(const atomic_value& value) { return std::is_eq(value <=> value); }
+
+// What the operator needs to know of some values of one type.
+class summary {
+ public:
+  summary(comparison which, std::size_t size)
+      : which_(which), values_(which == comparison::equal ? size : 0) {}
+
+  void add(atomic_value value) {
+    if (!first_) {
+      first_ = value;
+    } else if (value != *first_) {
+      has_other_ = true;
+    }
+    // A NaN equals nothing and is no extreme.
+    if (!is_ordered(value)) return;
+    if (which_ == comparison::equal) return void(values_.insert(std::move(value)));
+    if (!least_ || value < *least_) least_ = value;
+    if (!greatest_ || value > *greatest_) greatest_ = std::move(value);
+  }
+
+  // Whether `value` compares true with one of the values.
+  bool holds_with(const atomic_value& value) const {
+    switch (which_) {
+      case comparison::equal: return values_.contains(value);
+      // Of two values that differ, at least one differs from any value.
+      case comparison::nequal: return has_other_ || (first_ && value != *first_);
+      case comparison::lt: return greatest_ && value < *greatest_;
+      case comparison::gt: return least_ && value > *least_;
+      case comparison::le: return greatest_ && value <= *greatest_;
+      case comparison::ge: break;
+    }
+    return least_ && value >= *least_;
+  }
+
+  bool failed = false;  // some value could not be converted
+
+ private:
+  comparison which_;
+  value_set values_;
+  std::optional<atomic_value> first_;
+  bool has_other_ = false;
+  std::optional<atomic_value> least_;
+  std::optional<atomic_value> greatest_;
+};
+
+class right_side {
+ public:
+  right_side(const nsenv& namespaces, const pair_rules& rules, const sequence& items)
+      : namespaces_(namespaces), rules_(rules) {
+    for (const item& each : items)
+      members_[static_cast<std::size_t>(group_of(each))].push_back(&each);
+  }
+
+  // Whether the row of `left` holds a pair; none where it must be compared pair by pair.
+  std::optional<bool> row_holds(const item& left) {
+    const group own = group_of(left);
+    bool found = false;
+    // Every group is asked even after a pair is found, because a pair of a later group might fail
+    // before it.
+    for (std::size_t index = 0; index < group_count; ++index) {
+      if (members_[index].empty()) continue;
+      const auto kind = static_cast<group>(index);
+      const std::optional<atomic_type> type = meeting_type(rules_, own, kind);
+      if (!type || own == group::other || kind == group::other) return std::nullopt;
+      const std::optional<atomic_value> value = converted(namespaces_, left, *type);
+      const summary& values = summary_of(kind, *type);
+      if (!value || values.failed) return std::nullopt;
+      found = found || values.holds_with(*value);
+    }
+    return found;
+  }
+
+ private:
+  struct made_summary {
+    group kind;
+    atomic_type type;
+    summary values;
+  };
+
+  // A group meets only a few types, so a short list serves.
+  const summary& summary_of(group kind, atomic_type type) {
+    for (const made_summary& made : summaries_) {
+      if (made.kind == kind && made.type == type) return made.values;
+    }
+    summary& values =
+        summaries_
+            .emplace_back(made_summary{
+                kind, type, summary(rules_.which, members_[static_cast<std::size_t>(kind)].size())})
+            .values;
+    for (const item* member : members_[static_cast<std::size_t>(kind)]) {
+      std::optional<atomic_value> value = converted(namespaces_, *member, type);
+      if (!value) {
+        values.failed = true;
+        break;
+      }
+      values.add(std::move(*value));
+    }
+    return values;
+  }
+
+  const nsenv& namespaces_;
+  const pair_rules& rules_;
+  std::array<std::vector<const item*>, group_count> members_;
+  std::vector<made_summary> summaries_;
+};
+
+}  // namespace
+
+bool some_pair_holds(const nsenv& namespaces, const pair_rules& rules, const sequence& left,
+                     const sequence& right, function_ref<bool(const item&, const item&)> compare) {
+  right_side index(namespaces, rules, right);
+  for (const item& first : left) {
+    const std::optional<bool> row = index.row_holds(first);
+    if (row) {
+      if (*row) return true;
+      continue;
+    }
+    for (const item& second : right) {
+      if (compare(first, second)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace korvu::fused
