@@ -127,7 +127,8 @@ const atomic_value& draft::string_value() const {
   if (has_string_value_) return remembered_strings().at(this);
   std::string text;
   append_string_value(text);
-  const atomic_value& value = remembered_strings()[this] = atomic_value::copy_text(AtomicString, text);
+  const atomic_value& value = remembered_strings()[this] =
+      atomic_value::copy_text(AtomicString, text);
   has_string_value_ = true;
   return value;
 }

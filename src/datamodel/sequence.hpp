@@ -44,7 +44,9 @@ class sequence {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const item* data() const { return has_block() ? shared_.items->items() + shared_.offset : &only_; }
+  const item* data() const {
+    return has_block() ? shared_.items->items() + shared_.offset : &only_;
+  }
   const item* begin() const { return data(); }
   const item* end() const { return data() + size_; }
   const item& operator[](std::size_t index) const { return data()[index]; }
@@ -99,7 +101,7 @@ class sequence {
   // that a test of another run of the same block need not look at those items again. The items
   // from `start` on that are not known to pass are those before that run and those after it.
   std::pair<std::span<const item>, std::span<const item>> not_yet_passed(std::uint32_t test,
-                                                                        std::size_t start) const;
+                                                                         std::size_t start) const;
   // Remembers that the items from `start` on passed the test. Test 0 is the one below.
   void passed(std::uint32_t test, std::size_t start) const;
   // Whether no item is a node.

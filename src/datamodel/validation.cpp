@@ -133,7 +133,8 @@ void validator::validate_text() {
       if (may_drop(text)) return;
       const transition& step = automaton_.step(*parent.state, {label_kind::text});
       if (step.matches == 0) reject("No matching type for text node \"" + text + '"');
-      if (step.matches > 1) reject("Non deterministic content model:" + model_text(parent.state->model));
+      if (step.matches > 1)
+        reject("Non deterministic content model:" + model_text(parent.state->model));
       parent.state = step.next;
       return builder_.add_text(text);
     }
@@ -173,7 +174,8 @@ void validator::start_element(const sax_event& start, event_stream& events) {
   std::vector<resolved_attribute> attributes;
   for (const xml_attribute& attribute : start.attributes) {
     if (xml_astutil::declared_prefix(attribute.name) || attribute.name == "xml:space") continue;
-    attributes.push_back({scopes_.resolve(attribute_names_.intern(attribute.name)), attribute.value});
+    attributes.push_back(
+        {scopes_.resolve(attribute_names_.intern(attribute.name)), attribute.value});
   }
   const content_model_kind kind = declared.kind();
   if (kind == SimpleContent || kind == EmptyContent) {
@@ -248,7 +250,8 @@ void validator::end_waiting_element(declared_content& declared, content_model_ki
   const waiting_element element = *std::exchange(waiting_, std::nullopt);
   std::optional<atomic_value> value;
   if (kind == SimpleContent) value = declared.extract_value_from_text(scopes_, element.text);
-  const std::vector<atomic_value> values = declared.validate_attributes(scopes_, element.attributes);
+  const std::vector<atomic_value> values =
+      declared.validate_attributes(scopes_, element.attributes);
   builder_.open_element(element.name);
   if (value) builder_.add_value(*value);
   add_attributes(element.attributes, values);

@@ -4,14 +4,14 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
-#include "foundations/hashing.hpp"
 #include "foundations/syntax/substitution.hpp"
 
 namespace korvu::fused {
@@ -219,60 +219,100 @@ class position_chains {
   std::vector<link> links_;
 };
 
-// The chains of numbers. Open addressing keeps a probe to about one cache miss, where a map of
-// nodes takes several, which a large input makes slower by the size.
-class number_table {
+// Doubles as keys. Their low bits are often all zero, so the high ones are mixed in.
+struct number_keys {
+  using key = double;
+  using stored = double;
+
+  static std::size_t hash(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return (bits ^ (bits >> 29)) * 0x9e3779b97f4a7c15;
+  }
+  bool equal(double kept, double value) const { return kept == value; }
+  double store(double value) { return value; }
+};
+
+// Texts as keys, kept in one buffer, so that a key costs no allocation of its own.
+struct text_keys {
+  using key = std::string_view;
+  struct stored {
+    std::size_t offset;
+    std::size_t size;
+  };
+
+  static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  bool equal(stored kept, std::string_view text) const {
+    return std::string_view(bytes).substr(kept.offset, kept.size) == text;
+  }
+  stored store(std::string_view text) {
+    const stored kept{bytes.size(), text.size()};
+    bytes.append(text);
+    return kept;
+  }
+
+  std::string bytes;
+};
+
+// The chains by key. Open addressing keeps a probe to about one cache miss, where a map of nodes
+// takes several, which a large input makes slower by the size.
+template <typename Keys>
+class chain_table {
  public:
   using chain = position_chains::chain;
+  using key = typename Keys::key;
 
-  const chain* find(double key) const {
+  const chain* find(key wanted) const {
     if (entries_.empty()) return nullptr;
-    for (std::size_t at = first_place(key);; at = (at + 1) & mask()) {
-      if (!entries_[at].is_used) return nullptr;
-      if (entries_[at].key == key) return &entries_[at].value;
+    const std::size_t hash = Keys::hash(wanted);
+    for (std::size_t at = place_of(hash);; at = (at + 1) & mask()) {
+      const entry& next = entries_[at];
+      if (!next.is_used) return nullptr;
+      if (next.hash == hash && keys_.equal(next.kept, wanted)) return &next.value;
     }
   }
 
-  std::pair<chain*, bool> try_emplace(double key) {
+  std::pair<chain*, bool> try_emplace(key wanted) {
     if (2 * (size_ + 1) > entries_.size()) grow();
-    std::size_t at = first_place(key);
+    const std::size_t hash = Keys::hash(wanted);
+    std::size_t at = place_of(hash);
     for (; entries_[at].is_used; at = (at + 1) & mask()) {
-      if (entries_[at].key == key) return {&entries_[at].value, false};
+      entry& next = entries_[at];
+      if (next.hash == hash && keys_.equal(next.kept, wanted)) return {&next.value, false};
     }
-    entries_[at] = {key, {}, true};
+    entries_[at] = {hash, keys_.store(wanted), {}, true};
     ++size_;
     return {&entries_[at].value, true};
   }
 
-  bool empty() const { return size_ == 0; }
-
  private:
   struct entry {
-    double key;
+    std::size_t hash;
+    typename Keys::stored kept;
     chain value;
     bool is_used;
   };
 
   std::size_t mask() const { return entries_.size() - 1; }
-
-  // The low bits of a double are often all zero, so the high ones are mixed in.
-  std::size_t first_place(double key) const {
-    const auto bits = std::bit_cast<std::uint64_t>(key);
-    return ((bits ^ (bits >> 29)) * 0x9e3779b97f4a7c15 >> 20) & mask();
-  }
+  std::size_t place_of(std::size_t hash) const { return (hash >> 20 ^ hash) & mask(); }
 
   void grow() {
     std::vector<entry> old(std::max<std::size_t>(16, 2 * entries_.size()));
     old.swap(entries_);
-    size_ = 0;
     for (const entry& moved : old) {
-      if (moved.is_used) *try_emplace(moved.key).first = moved.value;
+      if (!moved.is_used) continue;
+      std::size_t at = place_of(moved.hash);
+      while (entries_[at].is_used) at = (at + 1) & mask();
+      entries_[at] = moved;
     }
   }
 
+  Keys keys_;
   std::vector<entry> entries_;
   std::size_t size_ = 0;
 };
+
+using number_table = chain_table<number_keys>;
+using text_table = chain_table<text_keys>;
 
 // The index of one input, for one operator.
 class join_index final : public cell_contents {
@@ -340,14 +380,11 @@ class join_index final : public cell_contents {
   }
 
   void add_text(const item& key, std::uint32_t position) {
-    const std::string_view text = key.get_atomic().text();
-    if (const auto known = by_text_.find(text); known != by_text_.end()) {
-      return chains_.extend(known->second, false, position);
-    }
-    chains_.extend(by_text_[std::string(text)], true, position);
+    add_to(by_text_, key.get_atomic().text(), position);
   }
 
-  void add_to(number_table& positions, double key, std::uint32_t position) {
+  template <typename Table>
+  void add_to(Table& positions, typename Table::key key, std::uint32_t position) {
     const auto [entry, is_new] = positions.try_emplace(key);
     chains_.extend(*entry, is_new, position);
   }
@@ -379,15 +416,8 @@ class join_index final : public cell_contents {
     return true;
   }
 
-  void append(const string_map<position_chains::chain>& positions, std::string_view key,
-              index_list& found, std::size_t& chains) const {
-    const auto entry = positions.find(key);
-    if (entry == positions.end()) return;
-    chains_.append(entry->second, found);
-    ++chains;
-  }
-
-  void append(const number_table& positions, double key, index_list& found,
+  template <typename Table>
+  void append(const Table& positions, typename Table::key key, index_list& found,
               std::size_t& chains) const {
     const chain* entry = positions.find(key);
     if (!entry) return;
@@ -402,7 +432,7 @@ class join_index final : public cell_contents {
   bool has_numbers_ = false;
   position_chains chains_;
   using chain = position_chains::chain;
-  string_map<chain> by_text_;
+  text_table by_text_;
   number_table by_number_;
   number_table by_untyped_number_;
 };
