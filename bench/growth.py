@@ -131,10 +131,27 @@ SEQUENCES = [
           "return max(for $i in 1 to {n} idiv 10 return string-length(string($e)) + $i)", n=20000),
 ]
 
-# Joins, comparisons and loop-invariant work.
+# Joins, comparisons and loop-invariant work. Attributes of an untyped document do not pass static
+# typing, so these shapes leave that switch out. A shape over the shop document grows it with n.
+UNTYPED = ("default", "optim-off")
 JOINS = [
     Shape("predicate-join", "for $c in $d//customer return count($d//order[@customer = $c/@id])",
-          megabytes=0.4),
+          n=1, megabytes=16, switches=UNTYPED),
+    Shape("where-join",
+          "for $c in $d//customer, $o in $d//order where $o/@customer = $c/@id return $o",
+          n=1, megabytes=16, switches=UNTYPED),
+    Shape("step-join", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
+          n=1, megabytes=16, switches=UNTYPED),
+    Shape("keyref-join", 'define key "product" {{ $d//product }} {{ @id }}\n'
+          'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
+          n=1, megabytes=16, switches=UNTYPED),
+    Pair("join-against-key", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
+         'define key "product" {{ $d//product }} {{ @id }}\n'
+         'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
+         megabytes=32, measure="time", bound=1.5),
+    Shape("typed-join", "count(for $i in 1 to {n} return (1 to {n})[. = $i])", n=100000),
+    Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", n=1,
+          megabytes=16, switches=UNTYPED),
     Shape("position-equal", "let $s := (1 to {n}) "
           "return sum(for $i in 1 to {n} return $s[position() = $i])", n=5000),
     Shape("position-below", "let $s := (1 to {n}) "

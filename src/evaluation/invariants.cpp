@@ -114,8 +114,7 @@ std::unique_ptr<cell_contents>& cell_ref::in(frame variables) const {
   return cells.cells[index];
 }
 
-invariants::entry invariants::enter(const cexpr& expression, slot& slots_in_use,
-                                    slot& frame_size) {
+invariants::entry invariants::enter(const cexpr& expression, slot& slots_in_use, slot& frame_size) {
   const entry entered{levels_.empty() || slots_in_use > levels_.back().block + 1, reads_.size(),
                       slots_in_use};
   if (entered.opens_level) {

@@ -26,10 +26,10 @@ std::uint8_t effects_of_builtin(const cexpr& node) {
     if (optim::prints(call->name)) return dependence::prints;
     return call->name.is(namespaces::fn_uri, "copy") ? dependence::constructs : 0;
   }
-  const bool constructs =
-      node.is<CElement>() || node.is<CComputedElement>() || node.is<CAttribute>() ||
-      node.is<CComputedAttribute>() || node.is<CDocument>() || node.is<CText>() ||
-      node.is<CTextLiteral>() || node.is<CPI>() || node.is<CComment>();
+  const bool constructs = node.is<CElement>() || node.is<CComputedElement>() ||
+                          node.is<CAttribute>() || node.is<CComputedAttribute>() ||
+                          node.is<CDocument>() || node.is<CText>() || node.is<CTextLiteral>() ||
+                          node.is<CPI>() || node.is<CComment>();
   return constructs ? dependence::constructs : 0;
 }
 

@@ -23,11 +23,20 @@
 
 namespace korvu::fused {
 
-// key = probe, or key eq probe.
+// How the comparison treats its values.
+struct join_rules {
+  bool casts_untyped;       // as `=` does, beside a number or a string; else as `eq`, to a string
+  bool keys_are_sequences;  // of which some item must match; else one value
+  bool probes_are_sequences;
+  bool probe_always_evaluated;       // even for an item without a key
+  std::optional<atomic_type> typed;  // the type of both operands of a typed variant of eq
+};
+
+// key = probe, or key eq probe, or a typed variant of eq that static typing chose.
 struct join_shape {
   cexpr_ptr key;  // reads the item
   cexpr_ptr probe;
-  bool is_general;  // `=`, whose sides are sequences
+  join_rules rules;
 };
 
 // The equality that the condition computes, with `key` the side that `reads_item` says depends on
@@ -62,13 +71,14 @@ class join {
   explicit join(const nsenv& namespaces) : namespaces_(&namespaces) {}
 
   std::unique_ptr<cell_contents> build(frame variables) const;
+  const sequence& values_of(const operand& side, frame variables, sequence& scratch) const;
 
   const nsenv* namespaces_;
   operand input_;
   linker::binder key_;
   std::optional<slot> position_;
   operand probe_;
-  bool is_general_ = true;
+  join_rules rules_ = {};
   cell_ref cell_ = {};
 };
 

@@ -148,8 +148,12 @@ std::vector<path_step> link_steps(linker& state, const std::vector<step_shape>& 
 class path final : public operation {
  public:
   path(linker& state, const path_shape& shape)
-      : start_(shape.start ? state.link(shape.start) : plain::link_variable(state, kvu_dot())),
-        starts_at_context_(!shape.start),
+      : path(state, shape.start ? state.link(shape.start) : plain::link_variable(state, kvu_dot()),
+             !shape.start, shape) {}
+  // The steps of the shape from nodes that `start` gives.
+  path(linker& state, operand start, bool starts_at_context, const path_shape& shape)
+      : start_(std::move(start)),
+        starts_at_context_(starts_at_context),
         is_sorted_(shape.is_sorted),
         steps_(link_steps(state, shape.steps)),
         is_one_forward_step_(steps_.size() == 1 && steps_[0].predicates.empty() &&
@@ -287,21 +291,55 @@ class path final : public operation {
   bool is_one_forward_step_;
 };
 
-// A predicate that ignores positions may as well filter the nodes of the whole path before it, which
-// it can then take from an index.
-std::optional<operand> join_last_predicate(linker& state, const cexpr_ptr& expression,
-                                           const path_shape& shape) {
-  const step_shape& last = shape.steps.back();
-  if (!shape.is_sorted || !last.step || last.filters.empty()) return std::nullopt;
-  const std::optional<join_shape> test = as_join(state.facts(), last.filters.back());
-  if (!test) return std::nullopt;
-  path_shape before = shape;
-  before.steps.back().filters.pop_back();
-  const std::size_t first_read = state.loops().reads_so_far();
-  std::optional<join> joined = join::link(state, expression, *test, kvu_dot(), std::nullopt,
-                                          {expression, make_operand<path>(state, before), first_read});
-  if (!joined) return std::nullopt;
-  return with_join(std::move(*joined), make_operand<path>(state, shape));
+// The steps from `first` on, from the nodes that the join passes. Where it declines, the whole path
+// runs instead, so that an error comes as the plain loops would give it. The passing nodes are
+// held in a slot of a name that the path does not read.
+operand with_later_steps(linker& state, join joined, const path_shape& shape, std::size_t first) {
+  path_shape after = shape;
+  after.steps.erase(after.steps.begin(), after.steps.begin() + static_cast<std::ptrdiff_t>(first));
+  operand whole = make_operand<path>(state, shape);
+  const linker::scope held(state, kvu_sequence());
+  operand later =
+      make_operand<path>(state, plain::link_variable(state, kvu_sequence()), false, after);
+  return make_action([joined = std::move(joined), whole = std::move(whole),
+                      later = std::move(later),
+                      passing = held.bound()](frame variables, sequence& out) {
+    sequence passed;
+    if (!joined.select(variables, [&](std::size_t, const item& node) { passed.push_back(node); })) {
+      return whole.append_to(variables, out);
+    }
+    variables[passing] = &passed;
+    later.append_to(variables, out);
+  });
+}
+
+// A predicate that ignores positions may as well filter the nodes of the whole path up to its step,
+// which it can then take from an index. The later steps start from what passes.
+std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expression,
+                                        const path_shape& shape) {
+  if (!shape.is_sorted) return std::nullopt;
+  const bool may_hold_nodes = !state.facts().depends(expression, dependence::on_sequence);
+  for (std::size_t i = 0; i < shape.steps.size(); ++i) {
+    if (i + 1 < shape.steps.size() && !may_hold_nodes) continue;
+    const step_shape& step = shape.steps[i];
+    if (!step.step || step.filters.empty()) continue;
+    const std::optional<join_shape> test = as_join(state.facts(), step.filters.back());
+    if (!test) continue;
+    path_shape through = shape;
+    through.steps.resize(i + 1);
+    path_shape before = through;
+    before.steps.back().filters.pop_back();
+    const std::size_t first_read = state.loops().reads_so_far();
+    std::optional<join> joined =
+        join::link(state, expression, *test, kvu_dot(), std::nullopt,
+                   {expression, make_operand<path>(state, before), first_read});
+    if (!joined) return std::nullopt;
+    if (i + 1 == shape.steps.size()) {
+      return with_join(std::move(*joined), make_operand<path>(state, through));
+    }
+    return with_later_steps(state, std::move(*joined), shape, i + 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -309,7 +347,7 @@ std::optional<operand> join_last_predicate(linker& state, const cexpr_ptr& expre
 std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression) {
   const std::optional<path_shape> shape = as_path(state.facts(), expression);
   if (!shape) return std::nullopt;
-  if (std::optional<operand> joined = join_last_predicate(state, expression, *shape)) return joined;
+  if (std::optional<operand> joined = join_a_predicate(state, expression, *shape)) return joined;
   return make_operand<path>(state, *shape);
 }
 

@@ -197,13 +197,13 @@ std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression) {
     joined = join::link(state, expression, *join_test, kvu_dot(), std::nullopt,
                         {shape->input, input, first_read});
   }
-  operand filter = make_action([input = std::move(input), test = predicate(state, *shape)](
-                                   frame variables, sequence& out) {
-    const evaluated items(input, variables);
-    test.select(
-        variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
-        [&](std::size_t index) { out.push_back((*items)[index]); });
-  });
+  operand filter = make_action(
+      [input = std::move(input), test = predicate(state, *shape)](frame variables, sequence& out) {
+        const evaluated items(input, variables);
+        test.select(
+            variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
+            [&](std::size_t index) { out.push_back((*items)[index]); });
+      });
   return joined ? with_join(std::move(*joined), std::move(filter)) : filter;
 }
 

@@ -190,9 +190,10 @@ class simplifier {
     std::vector<std::optional<unit_symbol>> samples;
     for (std::size_t place = 0; place < alternatives.size(); ++place) {
       const auto own = std::span(labels).subspan(firsts[place], firsts[place + 1] - firsts[place]);
-      samples.push_back(*std::min_element(own.begin(), own.end(), [&](const auto& a, const auto& b) {
-        return index.count_covering(a) < index.count_covering(b);
-      }));
+      samples.push_back(
+          *std::min_element(own.begin(), own.end(), [&](const auto& a, const auto& b) {
+            return index.count_covering(a) < index.count_covering(b);
+          }));
     }
 
     std::vector<bool> dropped(alternatives.size());
