@@ -1,5 +1,6 @@
-// Arithmetic and comparisons. The commonest pairs of types are computed on the spot, and all
-// others go to the built-in.
+// Arithmetic and comparisons. The commonest pairs of types are computed on the spot, a general
+// comparison of two long sequences summarises one of them (some_pair.hpp), and all else goes to
+// the built-in.
 #include <algorithm>
 #include <array>
 

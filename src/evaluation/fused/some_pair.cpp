@@ -84,28 +84,33 @@ std::optional<atomic_value> converted(const nsenv& namespaces, const item& value
 }
 
 // A set of values of one type, in one block: a miss, the common case of a join, costs one look at
-// one slot rather than a walk through scattered nodes.
+// one slot rather than a walk through scattered nodes. The slot of a value is fetched from memory
+// some values ahead of its turn, so that the waits for memory overlap.
 class value_set {
  public:
-  // At most half the slots are taken, so that probes stay short.
-  explicit value_set(std::size_t most) {
-    if (most == 0) return;
-    slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * most, 16)));
+  static constexpr std::size_t fetched_ahead = 16;
+
+  value_set() = default;
+  // At most half the slots are taken, so that probes stay short. A value that repeats one before
+  // it stays in the block without a slot.
+  explicit value_set(std::vector<atomic_value> values) : values_(std::move(values)) {
+    if (values_.empty()) return;
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * values_.size(), 16)));
     shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
-    values_.reserve(most);
+    std::array<std::size_t, fetched_ahead> hashes{};  // of the values fetched, by index modulo
+    const auto fetch_at = [&](std::size_t index) {
+      fetch(hashes[index % fetched_ahead] = std::hash<atomic_value>{}(values_[index]));
+    };
+    for (std::size_t i = 0; i < std::min(fetched_ahead, values_.size()); ++i) fetch_at(i);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      const std::size_t hash = hashes[i % fetched_ahead];
+      if (i + fetched_ahead < values_.size()) fetch_at(i + fetched_ahead);
+      insert(i, hash);
+    }
   }
 
-  void insert(atomic_value value) {
-    const std::size_t hash = std::hash<atomic_value>{}(value);
-    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
-      slot& next = slots_[at];
-      if (next.index == 0) {
-        values_.push_back(std::move(value));
-        next = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(values_.size())};
-        return;
-      }
-      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) return;
-    }
+  void fetch(std::size_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot(hash)]);
   }
 
   bool contains(const atomic_value& value) const {
@@ -126,6 +131,20 @@ class value_set {
     std::uint32_t index;  // one more than that of the value; 0 for a free slot
   };
 
+  void insert(std::size_t index, std::size_t hash) {
+    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
+      slot& next = slots_[at];
+      if (next.index == 0) {
+        next = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index + 1)};
+        return;
+      }
+      if (next.tag == static_cast<std::uint32_t>(hash) &&
+          values_[next.index - 1] == values_[index]) {
+        return;
+      }
+    }
+  }
+
   // The high bits of a product mix all the bits of the hash.
   std::size_t first_slot(std::size_t hash) const {
     return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15) >>
@@ -142,20 +161,25 @@ bool is_ordered(const atomic_value& value) { return std::is_eq(value <=> value);
 // What the operator needs to know of some values of one type.
 class summary {
  public:
-  summary(comparison which, std::size_t size)
-      : which_(which), values_(which == comparison::equal ? size : 0) {}
-
-  void add(atomic_value value) {
-    if (!first_) {
-      first_ = value;
-    } else if (value != *first_) {
-      has_other_ = true;
-    }
+  // Without values where some item could not be converted.
+  summary(comparison which, std::optional<std::vector<atomic_value>> values)
+      : failed(!values), which_(which) {
+    if (!values) return;
     // A NaN equals nothing and is no extreme.
-    if (!is_ordered(value)) return;
-    if (which_ == comparison::equal) return void(values_.insert(std::move(value)));
-    if (!least_ || value < *least_) least_ = value;
-    if (!greatest_ || value > *greatest_) greatest_ = std::move(value);
+    if (which == comparison::equal) {
+      std::erase_if(*values, [](const atomic_value& value) { return !is_ordered(value); });
+      values_ = value_set(std::move(*values));
+      return;
+    }
+    for (atomic_value& value : *values) {
+      if (which == comparison::nequal) {
+        if (!first_) first_ = value;
+        has_other_ = has_other_ || value != *first_;
+      }
+      if (!is_ordered(value)) continue;
+      if (!least_ || value < *least_) least_ = value;
+      if (!greatest_ || value > *greatest_) greatest_ = std::move(value);
+    }
   }
 
   // Whether `value` compares true with one of the values.
@@ -172,7 +196,12 @@ class summary {
     return least_ && value >= *least_;
   }
 
-  bool failed = false;  // some value could not be converted
+  // Asks for what holds_with will read of memory.
+  void expect(const atomic_value& value) const {
+    if (which_ == comparison::equal) values_.fetch(std::hash<atomic_value>{}(value));
+  }
+
+  bool failed;
 
  private:
   comparison which_;
@@ -210,6 +239,18 @@ class right_side {
     return found;
   }
 
+  // Asks for what row_holds(left) will read of memory.
+  void expect(const item& left) {
+    const group own = group_of(left);
+    for (std::size_t index = 0; index < group_count && own != group::other; ++index) {
+      const auto kind = static_cast<group>(index);
+      const std::optional<atomic_type> type = meeting_type(rules_, own, kind);
+      if (members_[index].empty() || !type || kind == group::other) continue;
+      const std::optional<atomic_value> value = converted(namespaces_, left, *type);
+      if (value) summary_of(kind, *type).expect(*value);
+    }
+  }
+
  private:
   struct made_summary {
     group kind;
@@ -222,20 +263,20 @@ class right_side {
     for (const made_summary& made : summaries_) {
       if (made.kind == kind && made.type == type) return made.values;
     }
-    summary& values =
-        summaries_
-            .emplace_back(made_summary{
-                kind, type, summary(rules_.which, members_[static_cast<std::size_t>(kind)].size())})
-            .values;
-    for (const item* member : members_[static_cast<std::size_t>(kind)]) {
+    const std::vector<const item*>& members = members_[static_cast<std::size_t>(kind)];
+    std::optional<std::vector<atomic_value>> values(std::in_place);
+    values->reserve(members.size());
+    for (const item* member : members) {
       std::optional<atomic_value> value = converted(namespaces_, *member, type);
       if (!value) {
-        values.failed = true;
+        values.reset();
         break;
       }
-      values.add(std::move(*value));
+      values->push_back(std::move(*value));
     }
-    return values;
+    return summaries_
+        .emplace_back(made_summary{kind, type, summary(rules_.which, std::move(values))})
+        .values;
   }
 
   const nsenv& namespaces_;
@@ -249,7 +290,12 @@ class right_side {
 bool some_pair_holds(const nsenv& namespaces, const pair_rules& rules, const sequence& left,
                      const sequence& right, function_ref<bool(const item&, const item&)> compare) {
   right_side index(namespaces, rules, right);
-  for (const item& first : left) {
+  const bool fetches = rules.which == arithmetic::comparison::equal;
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    if (fetches && i + value_set::fetched_ahead < left.size()) {
+      index.expect(left[i + value_set::fetched_ahead]);
+    }
+    const item& first = left[i];
     const std::optional<bool> row = index.row_holds(first);
     if (row) {
       if (*row) return true;

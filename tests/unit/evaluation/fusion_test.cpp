@@ -297,11 +297,14 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
                                            "(1, 3)",
                                            "$i"};
   for (const std::string& input : inputs) {
+    const std::string filtered = "for $i in (2, 4) return " + input + "[";
     for (const char* name : {"=", "!=", "<", "<=", ">", ">=", "eq", "ne", "lt", "ge"}) {
+      const std::string position_first = filtered + "position() " + name + " ";
+      const std::string position_last = std::string(" ") + name + " position()]";
       for (const std::string& bound : bounds) {
-        const std::string loop = "for $i in (2, 4) return ";
-        expect_agreement(loop + input + "[position() " + name + " " + bound + "]");
-        expect_agreement(loop + input + "[" + bound + " " + name + " position()]");
+        expect_agreement(position_first + bound + "]");
+        std::string mirrored = filtered + bound;
+        expect_agreement(mirrored += position_last);
       }
     }
   }
