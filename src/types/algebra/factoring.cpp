@@ -36,12 +36,17 @@ class factoring {
     if (const auto count = of_regular_part(type, recur, "recfactor")) return *count;
     if (const auto* reference = type->as<TypeRefModel>()) return descendants_of(*reference);
     if (const auto* reference = type->as<ElementRef>()) return descendants_of(type, *reference);
-    if (attribute_model(type)) return add_nothing(occurrence::one);
+    // An attribute is its own descendant-or-self, but no descendant of its element.
+    if (attribute_model(type)) {
+      return depth_ == 0 ? add(type, occurrence::one) : add_nothing(occurrence::one);
+    }
     if (is_simple(type)) return add_nothing({0, 0});
     add(type, occurrence::one);
     const typed_model content = declared_content(walk_.types, type);
     if (!content) return occurrence::one;
+    ++depth_;
     const occurrence_range below = descendants(content);
+    --depth_;
     return {ub_add(1, below.min), ub_add(1, below.max)};
   }
 
@@ -122,6 +127,7 @@ class factoring {
   }
 
   type_walk walk_;
+  std::size_t depth_ = 0;  // of the contents entered
   std::vector<model_ptr> units_;
   std::unordered_set<rgroup_symbol> groups_;
   std::unordered_set<relem_symbol> elements_;
