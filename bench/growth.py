@@ -34,13 +34,17 @@ RESOLUTION = 0.05
 @dataclass
 class Shape:
     name: str
-    query: str                # `{n}` is the size
+    query: object             # a text in which `{n}` is the size, or a function of the size
     n: int = 0
     megabytes: float = 0      # the shop document `$d` at n; 0: none
     switches: tuple = ("default", "static", "optim-off")
     options: tuple = ()       # given under every switch
     time: float = 5.0         # t(4n) at most this times t(n)
     memory: float = 5.0       # likewise for the peak memory
+    files: object = None      # a function of the size giving the files that the query reads
+
+    def text(self, n):
+        return self.query(n) if callable(self.query) else self.query.format(n=n)
 
 
 @dataclass
@@ -74,7 +78,76 @@ JOINS = [
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
+def nested_constructors(n):
+    return "<a>" * n + "</a>" * n
+
+
+def nested_computed(n):
+    return "element a { " * n + "()" + " }" * n
+
+
+def wide_constructor(n):
+    return "<r>" + "<a/>" * n + "</r>"
+
+
+def chained_declarations(n):
+    """Each element may hold the next and a leaf; all of them are the root's alternatives."""
+    elements = "".join(f"define element c{i} {{ (element c{i + 1} | element leaf)* }}\n"
+                       for i in range(n - 1))
+    alternatives = " | ".join(f"element c{i}" for i in range(n))
+    return (f"define element leaf {{ text }}\n{elements}define element c{n - 1} {{ element leaf* }}\n"
+            f"define type root {{ {alternatives} }}\n"
+            "define global $r { treat as type root (<c0/>) }\n$r/*/*\n")
+
+
+def chained_lets(n):
+    bindings = "".join(f"let $x{i} := {'$x' + str(i - 1) if i else '1'}\n" for i in range(n))
+    return f"{bindings}return $x{n - 1}\n"
+
+
+def nested_conditions(n):
+    return "if (1 = 1) then " * n + "1" + " else 2" * n
+
+
+def chained_functions(n):
+    calls = "".join(f"define function f{i}($x as xs:integer) as xs:integer {{ f{i + 1}($x) }}\n"
+                    for i in range(n - 1))
+    return f"{calls}define function f{n - 1}($x as xs:integer) as xs:integer {{ $x }}\nf0(1)\n"
+
+
+def imported_schema_query(n):
+    return ('import schema namespace s = "s.xsd"\n'
+            'define global $x { treat as element s:e0 (document("d.xml")/*) }\n'
+            'define function f($x as element s:e0) as element s:e1* { $x/s:e1 }\n'
+            f"for $e in f($x) return $e//s:e{n - 1}\n")
+
+
+def imported_schema(n):
+    """A chain of n element declarations, each of which may hold the next."""
+    def element(i):
+        below = f'<xs:element ref="e{i + 1}" minOccurs="0" maxOccurs="unbounded"/>' if i + 1 < n else ""
+        return (f'<xs:element name="e{i}"><xs:complexType><xs:sequence>'
+                f'<xs:element name="v" type="xs:string"/>{below}</xs:sequence>'
+                '<xs:attribute name="k" type="xs:int"/></xs:complexType></xs:element>\n')
+    return {"s.xsd": '<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" '
+                     'targetNamespace="urn:s" xmlns="urn:s">\n'
+                     + "".join(element(i) for i in range(n)) + "</xs:schema>\n",
+            "d.xml": '<e0 xmlns="urn:s"/>\n'}
+
+
+def typing(name, query, n, files=None):
+    return Shape(name, query, n=n, switches=("static",), options=("-dynamic", "off"), files=files)
+
+
 TYPING = [
+    typing("typing-nested-constructors", nested_constructors, 10000),
+    typing("typing-nested-computed", nested_computed, 10000),
+    typing("typing-wide-constructor", wide_constructor, 10000),
+    typing("typing-declarations", chained_declarations, 1000),
+    typing("typing-lets", chained_lets, 25000),
+    typing("typing-conditions", nested_conditions, 3000),
+    typing("typing-functions", chained_functions, 1000),
+    typing("typing-imported-schema", imported_schema_query, 1250, files=imported_schema),
 ]
 
 TABLE = SEQUENCES + JOINS + TYPING
@@ -105,8 +178,10 @@ class Workspace:
                 write_shop(folder / "shop.xml", megabytes)
         return folder
 
-    def run(self, korvu, query, options, megabytes):
+    def run(self, korvu, query, options, megabytes, files=None):
         folder = self.folder(megabytes)
+        for name, text in (files or {}).items():
+            (folder / name).write_text(text)
         (folder / "shape.xq").write_text(document_prefix(megabytes) + query)
         return run([korvu, *options, "shape.xq"], folder)
 
@@ -122,8 +197,10 @@ def measure_shape(shape, korvu, space):
     default_answer = None
     for switch in shape.switches:
         options = (*shape.options, *SWITCHES[switch])
-        small = space.run(korvu, shape.query.format(n=shape.n), options, shape.megabytes)
-        big = space.run(korvu, shape.query.format(n=4 * shape.n), options, 4 * shape.megabytes)
+        sizes = shape.n, 4 * shape.n
+        files = [shape.files(n) if shape.files else None for n in sizes]
+        small = space.run(korvu, shape.text(sizes[0]), options, shape.megabytes, files[0])
+        big = space.run(korvu, shape.text(sizes[1]), options, 4 * shape.megabytes, files[1])
         grew = ratio(big[0], small[0])
         swelled = ratio(big[1], small[1], floor=1)
         if default_time is None:
