@@ -100,6 +100,10 @@ def chained_declarations(n):
             "define global $r { treat as type root (<c0/>) }\n$r/*/*\n")
 
 
+def alternatives(n):
+    return "".join(f"if (1 = {i}) then <e{i}/> else " for i in range(n)) + "()"
+
+
 def chained_lets(n):
     bindings = "".join(f"let $x{i} := {'$x' + str(i - 1) if i else '1'}\n" for i in range(n))
     return f"{bindings}return $x{n - 1}\n"
@@ -144,6 +148,7 @@ TYPING = [
     typing("typing-nested-computed", nested_computed, 10000),
     typing("typing-wide-constructor", wide_constructor, 10000),
     typing("typing-declarations", chained_declarations, 1000),
+    typing("typing-alternatives", alternatives, 3000),
     typing("typing-lets", chained_lets, 25000),
     typing("typing-conditions", nested_conditions, 3000),
     typing("typing-functions", chained_functions, 1000),

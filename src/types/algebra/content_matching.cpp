@@ -85,8 +85,7 @@ class inhabitation {
   bool compute(const model_ptr& type) {
     const auto recur = [this](const model_ptr& part) { return has_value(part); };
     return match(
-        type->desc, [](const EmptyModel&) { return true; },
-        [](const NoneModel&) { return false; },
+        type->desc, [](const EmptyModel&) { return true; }, [](const NoneModel&) { return false; },
         [&](const TypeRefModel& reference) {
           const rgroup_symbol group = dereferenceable(reference.name);
           if (schemautil::is_unit_type(walk_.types, group)) return unit_has_value(group);

@@ -266,7 +266,7 @@ std::vector<first_rest_pair> first_rest(type_walk& walk, const model_ptr& type) 
 }
 
 std::pair<std::vector<first_rest_pair>, bool> first_rest_and_emptiness(type_walk& walk,
-                                                                        const model_ptr& type) {
+                                                                       const model_ptr& type) {
   return decomposition<first_rest_pair>(walk, attributes::count).decomposed(type);
 }
 

@@ -39,7 +39,7 @@ model_ptr model_normalize(const compiled_schema& types, const model_ptr& type);
 std::vector<first_rest_pair> first_rest(type_walk& walk, const model_ptr& type);
 // The same, and whether the model matches the empty sequence.
 std::pair<std::vector<first_rest_pair>, bool> first_rest_and_emptiness(type_walk& walk,
-                                                                        const model_ptr& type);
+                                                                       const model_ptr& type);
 
 // Entries of which no label covers another, so that the next item decides between them.
 struct deterministic_entries {

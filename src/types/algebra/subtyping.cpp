@@ -37,7 +37,7 @@ struct subtype_memo : ref_counted {
   std::unordered_map<model_pair, bool> answers;
   std::unordered_map<std::uint64_t, subsumption::content_match> unit_matches;
   std::unordered_set<std::uint64_t> proven;  // pairs of units of which the first fits the second
-  subsumption::unit_values values;  // of the units of both sides
+  subsumption::unit_values values;           // of the units of both sides
 };
 
 namespace subsumption {
