@@ -31,22 +31,26 @@ class factoring {
     return add(walk_.types.dereference_elem_attr(type), occurrence::one);
   }
 
+  // The same for the top of a type, where an attribute is its own descendant-or-self although
+  // it is no descendant of its element.
+  occurrence_range descendants_or_self(const model_ptr& type) {
+    const auto recur = [this](const model_ptr& part) { return descendants_or_self(part); };
+    if (const auto count = of_regular_part(type, recur, "recfactor")) return *count;
+    if (attribute_model(type)) return add(type, occurrence::one);
+    return descendants(type);
+  }
+
   occurrence_range descendants(const model_ptr& type) {
     const auto recur = [this](const model_ptr& part) { return descendants(part); };
     if (const auto count = of_regular_part(type, recur, "recfactor")) return *count;
     if (const auto* reference = type->as<TypeRefModel>()) return descendants_of(*reference);
     if (const auto* reference = type->as<ElementRef>()) return descendants_of(type, *reference);
-    // An attribute is its own descendant-or-self, but no descendant of its element.
-    if (attribute_model(type)) {
-      return depth_ == 0 ? add(type, occurrence::one) : add_nothing(occurrence::one);
-    }
+    if (attribute_model(type)) return add_nothing(occurrence::one);
     if (is_simple(type)) return add_nothing({0, 0});
     add(type, occurrence::one);
     const typed_model content = declared_content(walk_.types, type);
     if (!content) return occurrence::one;
-    ++depth_;
     const occurrence_range below = descendants(content);
-    --depth_;
     return {ub_add(1, below.min), ub_add(1, below.max)};
   }
 
@@ -127,7 +131,6 @@ class factoring {
   }
 
   type_walk walk_;
-  std::size_t depth_ = 0;  // of the contents entered
   std::vector<model_ptr> units_;
   std::unordered_set<rgroup_symbol> groups_;
   std::unordered_set<relem_symbol> elements_;
@@ -142,7 +145,7 @@ factored_units factor_aux(const schema& types, const model_ptr& type) {
 
 factored_units recfactor_aux(const schema& types, const model_ptr& type) {
   factoring factors(types);
-  return factors.finish(factors.descendants(type));
+  return factors.finish(factors.descendants_or_self(type));
 }
 
 }  // namespace korvu::schemautil
