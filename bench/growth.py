@@ -178,7 +178,86 @@ WRITING = [
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
+def nested_constructors(n):
+    return "<a>" * n + "</a>" * n
+
+
+def nested_computed(n):
+    return "element a { " * n + "()" + " }" * n
+
+
+def wide_constructor(n):
+    return "<r>" + "<a/>" * n + "</r>"
+
+
+def chained_declarations(n):
+    """Each element may hold the next and a leaf; all of them are the root's alternatives."""
+    elements = "".join(f"define element c{i} {{ (element c{i + 1} | element leaf)* }}\n"
+                       for i in range(n - 1))
+    alternatives = " | ".join(f"element c{i}" for i in range(n))
+    return (f"define element leaf {{ text }}\n{elements}define element c{n - 1} {{ element leaf* }}\n"
+            f"define type root {{ {alternatives} }}\n"
+            "define global $r { treat as type root (<c0/>) }\n$r/*/*\n")
+
+
+def alternatives(n):
+    return "".join(f"if (1 = {i}) then <e{i}/> else " for i in range(n)) + "()"
+
+
+def chained_lets(n):
+    bindings = "".join(f"let $x{i} := {'$x' + str(i - 1) if i else '1'}\n" for i in range(n))
+    return f"{bindings}return $x{n - 1}\n"
+
+
+def nested_conditions(n):
+    return "if (1 = 1) then " * n + "1" + " else 2" * n
+
+
+def chained_functions(n):
+    calls = "".join(f"define function f{i}($x as xs:integer) as xs:integer {{ f{i + 1}($x) }}\n"
+                    for i in range(n - 1))
+    return f"{calls}define function f{n - 1}($x as xs:integer) as xs:integer {{ $x }}\nf0(1)\n"
+
+
+def imported_schema_query(n):
+    return ('import schema namespace s = "s.xsd"\n'
+            'define global $x { treat as element s:e0 (document("d.xml")/*) }\n'
+            'define function f($x as element s:e0) as element s:e1* { $x/s:e1 }\n'
+            f"for $e in f($x) return $e//s:e{n - 1}\n")
+
+
+def imported_schema(n):
+    """A chain of n element declarations, each of which may hold the next."""
+    def element(i):
+        below = f'<xs:element ref="e{i + 1}" minOccurs="0" maxOccurs="unbounded"/>' if i + 1 < n else ""
+        return (f'<xs:element name="e{i}"><xs:complexType><xs:sequence>'
+                f'<xs:element name="v" type="xs:string"/>{below}</xs:sequence>'
+                '<xs:attribute name="k" type="xs:int"/></xs:complexType></xs:element>\n')
+    return {"s.xsd": '<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" '
+                     'targetNamespace="urn:s" xmlns="urn:s">\n'
+                     + "".join(element(i) for i in range(n)) + "</xs:schema>\n",
+            "d.xml": '<e0 xmlns="urn:s"/>\n'}
+
+
+def typing(name, query, n, files=None):
+    """`files` gives the texts of the files that the query reads, by name, for a size."""
+    def writer(folder, size):
+        for file_name, text in files(size).items():
+            (folder / file_name).write_text(text)
+    return Shape(name, query, n=n, switches=("static",), options=("-dynamic", "off"),
+                 writer=files and writer)
+
+
 TYPING = [
+    typing("typing-nested-constructors", nested_constructors, 10000),
+    typing("typing-nested-computed", nested_computed, 10000),
+    typing("typing-wide-constructor", wide_constructor, 10000),
+    typing("typing-declarations", chained_declarations, 1000),
+    typing("typing-alternatives", alternatives, 3000),
+    typing("typing-lets", chained_lets, 25000),
+    typing("typing-conditions", nested_conditions, 3000),
+    typing("typing-functions", chained_functions, 1000),
+    typing("typing-imported-schema", imported_schema_query, 1250, files=imported_schema),
 ]
 
 TABLE = SEQUENCES + JOINS + WRITING + TYPING

@@ -31,6 +31,15 @@ class factoring {
     return add(walk_.types.dereference_elem_attr(type), occurrence::one);
   }
 
+  // The same for the top of a type, where an attribute is its own descendant-or-self although
+  // it is no descendant of its element.
+  occurrence_range descendants_or_self(const model_ptr& type) {
+    const auto recur = [this](const model_ptr& part) { return descendants_or_self(part); };
+    if (const auto count = of_regular_part(type, recur, "recfactor")) return *count;
+    if (attribute_model(type)) return add(type, occurrence::one);
+    return descendants(type);
+  }
+
   occurrence_range descendants(const model_ptr& type) {
     const auto recur = [this](const model_ptr& part) { return descendants(part); };
     if (const auto count = of_regular_part(type, recur, "recfactor")) return *count;
@@ -136,7 +145,7 @@ factored_units factor_aux(const schema& types, const model_ptr& type) {
 
 factored_units recfactor_aux(const schema& types, const model_ptr& type) {
   factoring factors(types);
-  return factors.finish(factors.descendants(type));
+  return factors.finish(factors.descendants_or_self(type));
 }
 
 }  // namespace korvu::schemautil

@@ -8,14 +8,13 @@ namespace {
 
 bool has_wildcard(const rqname& name) { return name.uri.is_wildcard || name.local == "*"; }
 
-// Whether the label covers nothing but itself.
-bool is_exact(unit_symbol label) {
+}  // namespace
+
+bool label_index::is_exact(unit_symbol label) {
   if (label.kind == label_kind::element) return !has_wildcard(label.relem().name());
   if (label.kind == label_kind::attribute) return !has_wildcard(label.rattr().name());
   return label.kind != label_kind::tuple && label != unit_symbol::of(sym::xsd_anyscalar);
 }
-
-}  // namespace
 
 label_index::label_index(std::vector<std::optional<unit_symbol>> labels)
     : labels_(std::move(labels)) {

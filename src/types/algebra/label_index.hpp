@@ -25,6 +25,8 @@ class label_index {
   std::size_t count_covering(std::optional<unit_symbol> label) const;
   // Whether one of the labels covers another.
   bool has_overlap() const;
+  // Whether the label covers nothing but itself.
+  static bool is_exact(unit_symbol label);
 
  private:
   using places = std::vector<std::size_t>::const_iterator;

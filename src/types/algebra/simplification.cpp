@@ -14,6 +14,7 @@
 #include <set>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "foundations/conf.hpp"
 #include "foundations/overloaded.hpp"
@@ -37,6 +38,14 @@ struct simplification_memo : ref_counted {
   };
   std::unordered_map<const model*, outcome> contents;
   std::unordered_map<const model*, model_ptr> fixed;  // keeps the address of the key in use
+
+  // The labels of a simplified union whose alternatives each have labels that cover only
+  // themselves. A union made from it by adding alternatives takes the set over.
+  struct exact_labels {
+    model_ptr type;  // keeps the address of the key in use
+    std::unordered_set<unit_symbol> labels;
+  };
+  std::unordered_map<const model*, exact_labels> unions;
 };
 
 namespace simplification {
@@ -146,6 +155,7 @@ class simplifier {
   }
 
   model_ptr rebuild_union(const model_ptr& type) {
+    if (model_ptr extended = extended_union(type)) return extended;
     std::vector<model_ptr> alternatives;
     flatten(type, alternatives);
     trace("\nAfter deunion: \n", alternatives);
@@ -170,6 +180,64 @@ class simplifier {
     } else {
       out.push_back(type);
     }
+  }
+
+  // A conditional or a typeswitch puts a few alternatives before a simplified union of many. When
+  // no label of the new ones is among those of the union and all cover only themselves, no
+  // alternative can cover one on the other side, and the union stays as it is behind them.
+  // Null where that does not hold.
+  model_ptr extended_union(const model_ptr& type) {
+    const auto* choice = type->as<ChoiceModel>();
+    if (!choice || !is_fixed(choice->right) || !choice->right->is<ChoiceModel>()) return nullptr;
+    std::vector<model_ptr> added;
+    flatten(choice->left, added);
+    for (model_ptr& each : added) each = fix_point(each);
+    std::erase_if(added, is_empty_choice_type);
+    std::vector<std::optional<unit_symbol>> added_labels;
+    for (const model_ptr& each : added) add_labels(each, added_labels);
+    budget_.spend(added.size() + added_labels.size());
+
+    auto& unions = memo_of(types_).unions;
+    auto known = unions.find(choice->right.get());
+    if (known == unions.end()) {
+      auto labels = exact_labels_of(choice->right);
+      if (!labels) return nullptr;
+      known = unions.try_emplace(choice->right.get(), choice->right, std::move(*labels)).first;
+    }
+    const std::unordered_set<unit_symbol>& labels = known->second.labels;
+    for (const std::optional<unit_symbol>& label : added_labels) {
+      if (!label || !label_index::is_exact(*label) || labels.contains(*label)) return nullptr;
+    }
+    if (added_labels.size() < added.size()) return nullptr;  // an alternative without labels
+
+    const std::vector<model_ptr> kept = without_covered(added);
+    model_ptr rebuilt = choice->right;
+    for (auto each = kept.rbegin(); each != kept.rend(); ++each) {
+      rebuilt = fmkmodel(ChoiceModel{*each, std::move(rebuilt)});
+    }
+    simplification_memo::exact_labels taken{rebuilt, std::move(known->second.labels)};
+    unions.erase(known);
+    for (const std::optional<unit_symbol>& label : added_labels) taken.labels.insert(*label);
+    if (unions.size() > simplification_memo::capacity) unions.clear();
+    unions.try_emplace(rebuilt.get(), std::move(taken));
+    return rebuilt;
+  }
+
+  std::optional<std::unordered_set<unit_symbol>> exact_labels_of(const model_ptr& type) {
+    std::vector<model_ptr> alternatives;
+    flatten(type, alternatives);
+    std::unordered_set<unit_symbol> labels;
+    for (const model_ptr& each : alternatives) {
+      std::vector<std::optional<unit_symbol>> own;
+      add_labels(each, own);
+      budget_.spend(own.size() + 1);
+      if (own.empty()) return std::nullopt;
+      for (const std::optional<unit_symbol>& label : own) {
+        if (!label || !label_index::is_exact(*label)) return std::nullopt;
+        labels.insert(*label);
+      }
+    }
+    return labels;
   }
 
   std::vector<model_ptr> without_covered(std::span<const model_ptr> alternatives) {

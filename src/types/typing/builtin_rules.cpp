@@ -1,6 +1,7 @@
 #include "types/typing/builtin_rules.hpp"
 
-#include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "foundations/syntax/print_types.hpp"
 #include "types/algebra/content_models.hpp"
@@ -104,49 +105,65 @@ static_type average_type(const schema& types, const finfo&, argument_types argum
   return {declared.type, declared.is_certain && has_items};
 }
 
-builtin_type_rule operator_rule(std::string_view local, std::size_t arity) {
-  constexpr std::string_view families[] = {"numeric", "double",  "float",
-                                           "decimal", "integer", "int"};
-  constexpr std::string_view binary[] = {"add", "subtract", "multiply", "divide", "mod"};
-  constexpr std::string_view unary[] = {"unary-plus", "unary-minus"};
-  const auto among = [](std::span<const std::string_view> words, std::string_view word) {
-    return std::find(words.begin(), words.end(), word) != words.end();
-  };
-
-  const std::size_t hyphen = local.find('-');
-  if (hyphen == std::string_view::npos || !among(families, local.substr(0, hyphen))) return nullptr;
-  const std::string_view operation = local.substr(hyphen + 1);
-  if (arity == 2 && (among(binary, operation) || local == "numeric-idivide"))
-    return arithmetic_type;
-  return arity == 1 && among(unary, operation) ? unary_arithmetic_type : nullptr;
-}
-
 struct named_rule {
   std::string_view uri;
-  std::string_view local;
+  std::string_view local;  // a star stands for each numeric type, and for the generic operator
+  std::size_t arity;
   builtin_type_rule rule;
 };
 
-constexpr named_rule rules_of_one_argument[] = {
-    {namespaces::fn_uri, "data", data_type},
-    {namespaces::fn_uri, "copy", copy_type},
-    {namespaces::fn_uri, "distinct-values", distinct_type},
-    {namespaces::fn_uri, "distinct-nodes", distinct_type},
-    {namespaces::kvu_uri, "docorder", distinct_type},
-    {namespaces::kvu_uri, "distinct-docorder", distinct_type},
-    {namespaces::fn_uri, "avg-int", average_type},
-    {namespaces::fn_uri, "avg-integer", average_type},
-    {namespaces::fn_uri, "avg-decimal", average_type},
+constexpr std::string_view numeric_types[] = {"numeric", "double",  "float",
+                                              "decimal", "integer", "int"};
+
+constexpr named_rule rules[] = {
+    {namespaces::op_uri, "*-add", 2, arithmetic_type},
+    {namespaces::op_uri, "*-subtract", 2, arithmetic_type},
+    {namespaces::op_uri, "*-multiply", 2, arithmetic_type},
+    {namespaces::op_uri, "*-divide", 2, arithmetic_type},
+    {namespaces::op_uri, "*-mod", 2, arithmetic_type},
+    {namespaces::op_uri, "numeric-idivide", 2, arithmetic_type},
+    {namespaces::op_uri, "*-unary-plus", 1, unary_arithmetic_type},
+    {namespaces::op_uri, "*-unary-minus", 1, unary_arithmetic_type},
+    {namespaces::fn_uri, "data", 1, data_type},
+    {namespaces::fn_uri, "copy", 1, copy_type},
+    {namespaces::fn_uri, "distinct-values", 1, distinct_type},
+    {namespaces::fn_uri, "distinct-nodes", 1, distinct_type},
+    {namespaces::kvu_uri, "docorder", 1, distinct_type},
+    {namespaces::kvu_uri, "distinct-docorder", 1, distinct_type},
+    {namespaces::fn_uri, "avg-int", 1, average_type},
+    {namespaces::fn_uri, "avg-integer", 1, average_type},
+    {namespaces::fn_uri, "avg-decimal", 1, average_type},
 };
+
+// The table with its stars spelt out, by name and arity.
+using rule_index = std::unordered_map<std::string, builtin_type_rule>;
+
+std::string key_of(std::string_view uri, std::string_view local, std::size_t arity) {
+  return std::string(uri) + ' ' + std::string(local) + ' ' + std::to_string(arity);
+}
+
+rule_index index_rules() {
+  rule_index index;
+  for (const named_rule& entry : rules) {
+    if (!entry.local.starts_with('*')) {
+      index.emplace(key_of(entry.uri, entry.local, entry.arity), entry.rule);
+      continue;
+    }
+    for (const std::string_view type : numeric_types) {
+      const std::string local = std::string(type) + std::string(entry.local.substr(1));
+      index.emplace(key_of(entry.uri, local, entry.arity), entry.rule);
+    }
+  }
+  return index;
+}
 
 }  // namespace
 
 builtin_type_rule lookup_bltin_fctn_type_rule(const rqname& name, std::size_t arity) {
-  if (name.uri.text == namespaces::op_uri) return operator_rule(name.local, arity);
-  for (const named_rule& entry : rules_of_one_argument) {
-    if (arity == 1 && name.is(entry.uri, entry.local)) return entry.rule;
-  }
-  return nullptr;
+  static const rule_index index = index_rules();
+  if (name.uri.is_wildcard) return nullptr;
+  const auto found = index.find(key_of(name.uri.text, name.local, arity));
+  return found == index.end() ? nullptr : found->second;
 }
 
 }  // namespace korvu::typing

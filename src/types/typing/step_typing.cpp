@@ -1,6 +1,7 @@
 #include "types/typing/step_typing.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "foundations/conf.hpp"
 #include "foundations/overloaded.hpp"
@@ -70,19 +71,29 @@ model_ptr child_type(const schema& types, const model_ptr& context) {
   return traced(filter_units(types, select_text_or_element, child_prime_type(types, context)));
 }
 
-// Keeps the units that may bear the tested name, and gives them that name.
+// The names that two name patterns both cover, as one pattern; nothing if they share none.
+std::optional<rqname> common_names(const rqname& a, const rqname& b) {
+  if (!a.uri.is_wildcard && !b.uri.is_wildcard && a.uri.text != b.uri.text) return std::nullopt;
+  if (a.local != "*" && b.local != "*" && a.local != b.local) return std::nullopt;
+  return rqname{a.uri.is_wildcard ? b.uri : a.uri, a.local == "*" ? b.local : a.local};
+}
+
+// Keeps the units that may bear a name that the test accepts, and narrows each to those names:
+// element * becomes element a under the test a, and element p:a stays as it is under p:*.
 template <typename Local, typename Symbol>
 model_ptr filter_by_name(const schema& types, const rqname& tested, const model_ptr& reached) {
-  const Symbol name = Symbol::intern(DefaultElementPrefix, tested);
+  Symbol::intern(DefaultElementPrefix, tested);  // records the namespace for output
   const bool any_name = tested == namespaces::wildcard_rqname();
   const auto narrow = [&](const model_ptr& unit) {
     const auto* local = unit->as<Local>();
     if (!local || any_name) return kept_if(local != nullptr, unit);
-    if (!local->name.is_resolved() || !name.subtag(local->name.resolved())) {
-      return typeutil::empty_sequence_type();
-    }
+    if (!local->name.is_resolved()) return typeutil::empty_sequence_type();
+    const rqname& own = local->name.resolved().name();
+    const std::optional<rqname> common = common_names(tested, own);
+    if (!common) return typeutil::empty_sequence_type();
+    if (*common == own) return unit;
     Local narrowed = *local;
-    narrowed.name = name;
+    narrowed.name = Symbol::intern(DefaultElementPrefix, *common);
     return fmkmodel(std::move(narrowed), unit->loc);
   };
   return apply_to_unit_types(types, narrow, reached);

@@ -3,9 +3,11 @@
 
 #include <random>
 #include <set>
+#include <span>
 
 #include "foundations/overloaded.hpp"
 #include "support/type_texts.hpp"
+#include "types/algebra/factoring.hpp"
 #include "types/algebra/first_rest.hpp"
 #include "types/algebra/glushkov.hpp"
 #include "types/algebra/simplification.hpp"
@@ -62,6 +64,12 @@ class RandomModels : public testing::Test {
     for (std::size_t shorter = 0; words[shorter].size() < 4; ++shorter) {
       for (const char last : {'a', 'b', 'c'}) words.push_back(words[shorter] + last);
     }
+    // Only the wildcard matches d.
+    for (std::size_t shorter = 0; longer_words[shorter].size() < 6; ++shorter) {
+      for (const char last : {'a', 'b', 'c', 'd'}) {
+        longer_words.push_back(longer_words[shorter] + last);
+      }
+    }
   }
 
   model_ptr pick(int depth, bool with_wildcard = true) {
@@ -79,6 +87,11 @@ class RandomModels : public testing::Test {
   }
 
   testing::AssertionResult is_within(const model_ptr& small, const model_ptr& big) const {
+    return is_within(small, big, words);
+  }
+
+  testing::AssertionResult is_within(const model_ptr& small, const model_ptr& big,
+                                     std::span<const std::string> words) const {
     for (const std::string& word : words) {
       if (matches(small, word) && !matches(big, word)) {
         return testing::AssertionFailure()
@@ -92,6 +105,7 @@ class RandomModels : public testing::Test {
       "define type a { element a { () } } define type b { element b { () } }"
       "define type c { element c { () } } define type any { element * { () } }"};
   std::vector<std::string> words{""};
+  std::vector<std::string> longer_words{""};
 
  private:
   std::mt19937 random_{2002};
@@ -113,9 +127,30 @@ TEST_F(RandomModels, EveryWordOfASubtypeMatchesItsSupertype) {
       continue;
     }
     ++subtypes;
-    ASSERT_TRUE(is_within(small, big));
+    ASSERT_TRUE(is_within(small, big, longer_words));
   }
   EXPECT_GT(subtypes, 500);
+}
+
+// The units of these models have no content, so a word of the smaller model that the larger one
+// misses is the only reason for a no. The words tried are those of the smaller model when it has
+// none longer.
+TEST_F(RandomModels, EveryNoHasAWordOfTheSubtypeThatTheSupertypeMisses) {
+  int refused = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const model_ptr small = pick(3);
+    const model_ptr big = pick(3);
+    if (schemautil::factor_aux(declared.types, small).max > 6) continue;
+    try {
+      if (subsumption::isSubtype(declared.types, small, big)) continue;
+    } catch (const error::query& failure) {
+      ASSERT_EQ(failure.kind(), error::Non_Deterministic_Regexp);
+      continue;
+    }
+    ++refused;
+    ASSERT_FALSE(is_within(small, big, longer_words)) << text_of(small) << " <: " << text_of(big);
+  }
+  EXPECT_GT(refused, 1000);
 }
 
 TEST_F(RandomModels, TheSearchForInclusionAgreesWithTheProductOfTheComplement) {

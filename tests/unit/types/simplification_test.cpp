@@ -61,6 +61,20 @@ TEST(Simplification, Rewrites) {
   }
 }
 
+// A conditional puts one alternative before the simplified union of the others.
+TEST(Simplification, AUnionGrownOneAlternativeAtATimeIsTheUnionOfAll) {
+  const schema& types = declared().types;
+  const model_ptr others =
+      simplification::rec_simplify_ty(types, declared().type("element b | text?"));
+  for (const char* added : {"element c", "element a+", "element b", "element * { () }", "()",
+                            "text", "element c | element b"}) {
+    const model_ptr grown = fmkmodel(ChoiceModel{declared().type(added), others});
+    EXPECT_EQ(simplified(grown),
+              simplified(declared().type(std::string(added) + " | element b | text?")))
+        << added;
+  }
+}
+
 TEST(Simplification, NestedBoundsAreMultiplied) {
   const model_ptr text = declared().type("text");
   EXPECT_EQ(simplified(test::bounded(test::bounded(text, 2, 3), 2, 2)),
