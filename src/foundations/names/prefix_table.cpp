@@ -95,8 +95,10 @@ void add_uri_prefix(const namespace_uri& uri, const namespace_prefix& prefix) {
   if (!recorded) table().record(uri, prefix);
 }
 
+const namespace_prefix* find_uri_prefix(const namespace_uri& uri) { return table().find(uri); }
+
 const namespace_prefix& get_uri_prefix(const namespace_uri& uri) {
-  if (const namespace_prefix* prefix = table().find(uri)) return *prefix;
+  if (const namespace_prefix* prefix = find_uri_prefix(uri)) return *prefix;
   throw error::query(error::Internal_Error,
                      "Uri not '" + string_of_uri(uri) + "'registered in prefix table");
 }

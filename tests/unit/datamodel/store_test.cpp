@@ -1,7 +1,10 @@
 #include "datamodel/store.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "datamodel/deletion.hpp"
 #include "datamodel/equality.hpp"
@@ -52,8 +55,9 @@ class saved_value : public with_nodes {
   }
 
   sequence value;
-  const std::string stem =
-      testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name();
+  // The process's own, so that test runs side by side do not share it.
+  const std::string stem = testing::TempDir() + "korvu-" + std::to_string(getpid()) + "-" +
+                           testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string file = stem + ".dm.marshal";
 };
 
