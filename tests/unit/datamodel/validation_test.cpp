@@ -83,6 +83,14 @@ TEST_F(validating, copes_with_very_deep_and_very_long_documents) {
   const std::string wide = "<r>" + repeated("<a/><b/>", 100'000) + "</r>";
   const node document = validated("(element a { () }, element b { () }?)*", wide);
   EXPECT_EQ(step(document, axis::descendant).size(), 200'001);
+
+  // The typed texts fill several shared blocks, and each keeps its own bytes.
+  std::string texts = "<r>";
+  for (int i = 0; i < 30'000; ++i) texts += "<s>" + std::to_string(i) + "</s>";
+  const sequence strings =
+      step(validated("element s { xsd:string }*", texts + "</r>"), axis::descendant, "s");
+  ASSERT_EQ(strings.size(), 30'000);
+  for (int i = 0; i < 30'000; ++i) EXPECT_EQ(value_of(strings[i]).text(), std::to_string(i));
 }
 
 }  // namespace
