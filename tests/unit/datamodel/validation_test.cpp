@@ -1,5 +1,7 @@
 #include "datamodel/validation.hpp"
 
+#include "datamodel/constructors.hpp"
+#include "datamodel/deletion.hpp"
 #include "datamodel/node_values.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "support/failures.hpp"
@@ -44,6 +46,27 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
   // An element of a simple type has a text child, though it be empty.
   for (const item& each : step(root, axis::child, "s")) {
     EXPECT_EQ(step(each.get_node(), axis::child, node_filter(TextNode)).size(), 1);
+  }
+}
+
+// A value that its own text spells is read again from the text; the others are kept.
+TEST_F(validating, keeps_typed_values_through_copies_and_loses_them_with_their_text) {
+  const node document =
+      validated("attribute a { xsd:int }, element n { type number }*, element s { xsd:string }*",
+                "<r a='7'><n>12</n><n>3<!--k--></n><s>x</s></r>");
+  const node root = find(document, "r");
+  for (const node& each : {root, nodeDeepCopy(root)}) {
+    const sequence numbers = step(each, axis::child, "n");
+    EXPECT_EQ(value_of(numbers[0]).get<AtomicInteger>(), integer(12));
+    EXPECT_EQ(value_of(numbers[1]).get<AtomicInteger>(), integer(3));
+    EXPECT_EQ(value_of(step(each, axis::attribute)[0]).get<AtomicInt>(), 7);
+    EXPECT_EQ(value_of(step(each, axis::child, "s")[0]).type(), AtomicString);
+  }
+  const sequence numbers = step(root, axis::child, "n");
+  for (const item& number : numbers) {
+    delete_node_with_children(step(number.get_node(), axis::child, node_filter(TextNode)));
+    const sequence left = typed_value(number.get_node());
+    EXPECT_TRUE(left.empty() || left.single().get_atomic().type() == AtomicUntyped);
   }
 }
 
