@@ -6,6 +6,8 @@
 
 #include "foundations/error.hpp"
 #include "foundations/monitor.hpp"
+#include "foundations/names/nsenv.hpp"
+#include "foundations/values/lexical_forms.hpp"
 
 namespace korvu {
 namespace {
@@ -30,8 +32,10 @@ tree::tree(flat_tree nodes, docid document, typed_values typed, declared_namespa
     : nodes_(std::move(nodes)), document_(document) {
   monitor::count_nodes(static_cast<std::int64_t>(nodes_.entries.size()));
   if (!declared.owners.empty()) side().declared = std::move(declared);
-  if (typed.owners.empty()) return;
+  if (typed.owners.empty() && typed.reread_owners.empty()) return;
   for (const node_index owner : typed.owners) nodes_.entries[owner].flags |= entry_flag::typed;
+  for (const node_index owner : typed.reread_owners)
+    nodes_.entries[owner].flags |= entry_flag::reread;
   side().typed = std::move(typed);
 }
 
@@ -82,10 +86,29 @@ std::span<node_index> tree::inherited_from(inherited what) const {
   return {answers.get(), size};
 }
 
-std::span<const atomic_value> tree::find_stored_value(node_index node, moment when) const {
+std::optional<atomic_type> tree::reread_type(node_index node, moment when) const {
+  if (!((*this)[node].flags & entry_flag::reread)) return std::nullopt;
+  if (has_deletions() && lost_text(node, std::min(when, last_alive(node)))) return std::nullopt;
+  const std::vector<node_index>& owners = side_->typed.reread_owners;
+  const auto found = std::lower_bound(owners.begin(), owners.end(), node);
+  return side_->typed.reread_types[found - owners.begin()];
+}
+
+// The text of an element that is read again is that of its one child.
+stored_value_of tree::find_stored_value(node_index node, moment when) const {
+  if (const std::optional<atomic_type> type = reread_type(node, when)) {
+    const tree_entry& entry = (*this)[node];
+    const std::string_view spelled = text(entry.kind == ElementNode ? entry.first_child : node);
+    if (datatypes::is_textual(*type)) {
+      return stored_value_of(
+          atomic_value::borrow_text(*type, spelled, ref<const ref_counted>(this)));
+    }
+    return stored_value_of(datatypes::value_of_untyped(nsenv::empty_nsenv(), *type, spelled));
+  }
+  if (!((*this)[node].flags & entry_flag::typed)) return {};
   if (has_deletions() && lost_text(node, std::min(when, last_alive(node)))) return {};
   const auto [first, count] = rows_of(side_->typed, node);
-  return std::span(side_->typed.values).subspan(first, count);
+  return stored_value_of(std::span(side_->typed.values).subspan(first, count));
 }
 
 bool tree::lost_text(node_index node, moment when) const {
@@ -107,6 +130,7 @@ void tree::change_value(node_index node, std::span<const atomic_value> values) {
   typed.values.insert(typed.values.erase(value, value + count), replacement.begin(),
                       replacement.end());
   nodes_.entries[node].flags |= entry_flag::typed;
+  nodes_.entries[node].flags &= ~entry_flag::reread;
 }
 
 void tree::throw_deleted() { throw error::query(error::Datamodel, "This node has been deleted !"); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,7 @@ namespace entry_flag {
 inline constexpr std::uint8_t deleted = 0x80;
 inline constexpr std::uint8_t unwrapped = 0x40;  // deleted alone: its children took its place
 inline constexpr std::uint8_t typed = 0x20;      // has rows among the typed values
+inline constexpr std::uint8_t reread = 0x10;     // its typed value is its text, read again
 }  // namespace entry_flag
 
 // What an element takes from the nearest element at or above it that states it.
@@ -37,14 +39,44 @@ using moment = std::uint32_t;
 inline constexpr moment present = UINT32_MAX;
 
 // The typed values of a tree's elements and attributes: one row for each value, sorted by owner.
+//
+// A value that the node's own text spells, in a type whose reading needs no namespaces, is read
+// again from that text whenever it is asked for. Such a node has a row of its own that holds only
+// the type, and costs 5 bytes rather than 28.
 struct typed_values {
   std::vector<node_index> owners;
   std::vector<atomic_value> values;
+  std::vector<node_index> reread_owners;
+  std::vector<atomic_type> reread_types;
 
   void add(node_index owner, atomic_value value) {
     owners.push_back(owner);
     values.push_back(std::move(value));
   }
+  void add_reread(node_index owner, atomic_type type) {
+    reread_owners.push_back(owner);
+    reread_types.push_back(type);
+  }
+};
+
+// The typed value of a node, as rows of the table or as one value read again. It points into
+// itself, and so stays where it is made.
+class stored_value_of {
+ public:
+  stored_value_of() = default;
+  explicit stored_value_of(std::span<const atomic_value> rows) : rows_(rows) {}
+  explicit stored_value_of(atomic_value reread) : reread_(std::move(reread)), rows_(&reread_, 1) {}
+  stored_value_of(const stored_value_of&) = delete;
+
+  std::span<const atomic_value> values() const { return rows_; }
+  const atomic_value* begin() const { return rows_.data(); }
+  const atomic_value* end() const { return rows_.data() + rows_.size(); }
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+
+ private:
+  atomic_value reread_;
+  std::span<const atomic_value> rows_;
 };
 
 // The namespace declarations that loaded elements had. No name may need one, but content such as
@@ -113,10 +145,12 @@ class tree : public ref_counted {
 
   // The typed value that validation or construction gave the node. It lapses when an element
   // loses a text child.
-  std::span<const atomic_value> stored_value(node_index node, moment when = present) const {
-    if (!((*this)[node].flags & entry_flag::typed)) return {};
+  stored_value_of stored_value(node_index node, moment when = present) const {
+    if (!((*this)[node].flags & (entry_flag::typed | entry_flag::reread))) return {};
     return find_stored_value(node, when);
   }
+  // The type in which the node's text is read again for its typed value, if it is.
+  std::optional<atomic_type> reread_type(node_index node, moment when = present) const;
   void change_value(node_index node, std::span<const atomic_value> values);
 
   // Those of the element itself.
@@ -181,7 +215,7 @@ class tree : public ref_counted {
 
   [[noreturn]] static void throw_deleted();
   side_tables& side();
-  std::span<const atomic_value> find_stored_value(node_index node, moment when) const;
+  stored_value_of find_stored_value(node_index node, moment when) const;
   bool lost_text(node_index node, moment when) const;
   void mark_deleted(node_index node, moment when);
 

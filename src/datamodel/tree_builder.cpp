@@ -46,6 +46,8 @@ void tree_builder::expect(std::size_t input_size) {
   nodes_.entries.reserve(size / bytes_per_node);
   typed_.owners.reserve(size / bytes_per_value);
   typed_.values.reserve(size / bytes_per_value);
+  typed_.reread_owners.reserve(size / bytes_per_value);
+  typed_.reread_types.reserve(size / bytes_per_value);
 }
 
 void tree_builder::open(node_kind kind, std::uint32_t name) {
@@ -119,7 +121,10 @@ void tree_builder::add_copy(place source, moment when) {
   }
 }
 
+// A copy keeps the text, and so reads it again as its source does.
 void tree_builder::copy_values(place source, moment when) {
+  if (const auto type = source.owner.reread_type(source.index, when))
+    return add_reread_value(*type);
   for (const atomic_value& value : source.owner.stored_value(source.index, when)) add_value(value);
 }
 

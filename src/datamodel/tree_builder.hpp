@@ -35,6 +35,9 @@ class tree_builder {
   }
   // Adds to the typed value of the last node.
   void add_value(const atomic_value& value) { typed_.add(size() - 1, value); }
+  // The typed value of the last node is its text, which is read as `type` whenever it is asked
+  // for. The text must spell a value of that type, and the type must not be QName.
+  void add_reread_value(atomic_type type) { typed_.add_reread(size() - 1, type); }
 
   // Copies a subtree as it stood at `when`. Unless it is the root, a document is left out and its
   // children are added in its place. A copied element keeps the namespace declarations that it had,

@@ -82,6 +82,7 @@ class validator {
                    std::span<const resolved_attribute> attributes, declared_content& declared);
   void add_attributes(std::span<const resolved_attribute> attributes,
                       std::span<const atomic_value> values);
+  void add_value(const atomic_value& value, bool is_spelled_by_text);
   void reject_element_in_value(event_stream& events);
   void end_content();
   void end_waiting_element(declared_content& declared, content_model_kind kind);
@@ -226,8 +227,17 @@ void validator::add_attributes(std::span<const resolved_attribute> attributes,
                                std::span<const atomic_value> values) {
   for (std::size_t position = 0; position < values.size(); ++position) {
     builder_.add_leaf(AttributeNode, attributes[position].name.id, attributes[position].value);
-    builder_.add_value(values[position]);
+    add_value(values[position], true);
   }
+}
+
+// A value that the node's own text spells is read from that text again when it is asked for,
+// unless its reading needs the namespaces in force here.
+void validator::add_value(const atomic_value& value, bool is_spelled_by_text) {
+  if (is_spelled_by_text && value.type() != AtomicQName) {
+    return builder_.add_reread_value(value.type());
+  }
+  builder_.add_value(value);
 }
 
 // The element's value and attributes are looked at first, and its value holds all of its text, also
@@ -268,7 +278,17 @@ void validator::end_waiting_element(declared_content& declared, content_model_ki
       declared.validate_attributes(scopes_, element.attributes, texts_);
   builder_.open_element(element.name);
   for (const auto& [prefix, uri] : element.declarations) builder_.add_declaration(prefix, uri);
-  if (value) builder_.add_value(*value);
+  // Without other children, the element gets the text of its value, even an empty one; so a string
+  // that is all white space keeps its text, although the walk passes over it.
+  const std::string added =
+      value && element.children.empty() ? datatypes::serialize_atomic_value(*value) : "";
+  if (value) {
+    const bool has_one_text = element.children.size() == 1 && element.children[0].kind == TextNode;
+    const bool spells_value = element.children.empty()
+                                  ? added == element.text
+                                  : has_one_text && element.children[0].text == element.text;
+    add_value(*value, spells_value);
+  }
   add_attributes(element.attributes, values);
   for (const held_leaf& child : element.children) {
     if (child.kind == TextNode) {
@@ -279,11 +299,7 @@ void validator::end_waiting_element(declared_content& declared, content_model_ki
       builder_.add_named_leaf(child.kind, child.target, child.text);
     }
   }
-  // Without other children, the element gets the text of its value, even an empty one; so a string
-  // that is all white space keeps its text, although the walk passes over it.
-  if (value && element.children.empty()) {
-    builder_.add_leaf(TextNode, 0, datatypes::serialize_atomic_value(*value));
-  }
+  if (value && element.children.empty()) builder_.add_leaf(TextNode, 0, added);
   builder_.close();
 }
 

@@ -113,7 +113,7 @@ void writer::write_node(place source, saved_tree& saved) {
   }
   if (entry.kind != ElementNode) write_text(source.owner.text(source.index));
   if (entry.kind != ElementNode && entry.kind != AttributeNode) return;
-  const std::span<const atomic_value> values = source.owner.stored_value(source.index);
+  const stored_value_of values = source.owner.stored_value(source.index);
   write_number(values.size());
   for (const atomic_value& value : values) write_atomic(value);
 }

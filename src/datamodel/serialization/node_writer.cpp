@@ -108,9 +108,9 @@ void node_writer::start_element(subtree_walk& walk) {
   const bool has_list = declares_default || (is_outermost && !declarations_.all().empty()) ||
                         !kept_.empty() || has_attributes(walk);
   const bool has_children = element.owner.has_children(element.index);
-  const std::span<const atomic_value> value = has_children && !with_xsi_types_
-                                                  ? std::span<const atomic_value>()
-                                                  : element.owner.stored_value(element.index);
+  const stored_value_of stored = element.owner.stored_value(element.index);
+  const std::span<const atomic_value> value =
+      has_children && !with_xsi_types_ ? std::span<const atomic_value>() : stored.values();
 
   if (!has_children && value.empty()) {
     open_box(box_kind::hv, has_list ? 2 : 0);
@@ -229,7 +229,7 @@ void node_writer::finish_attribute(place attribute) {
   if (const std::string_view text = attribute.owner.text(attribute.index); !text.empty()) {
     write_escaped(text);
   } else {
-    write_values(out_, attribute.owner.stored_value(attribute.index), write_escaped);
+    write_values(out_, attribute.owner.stored_value(attribute.index).values(), write_escaped);
   }
   out_.text("\"");
 }

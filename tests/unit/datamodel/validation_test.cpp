@@ -1,5 +1,7 @@
 #include "datamodel/validation.hpp"
 
+#include "datamodel/constructors.hpp"
+#include "datamodel/deletion.hpp"
 #include "datamodel/node_values.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "support/failures.hpp"
@@ -51,6 +53,27 @@ TEST_F(validating, gives_typed_values_and_keeps_the_order_of_attributes) {
   }
 }
 
+// A value that its own text spells is read again from the text; the others are kept.
+TEST_F(validating, keeps_typed_values_through_copies_and_loses_them_with_their_text) {
+  const node document =
+      validated("attribute a { xsd:int }, element n { type number }*, element s { xsd:string }*",
+                "<r a='7'><n>12</n><n>3<!--k--></n><s>x</s></r>");
+  const node root = find(document, "r");
+  for (const node& each : {root, nodeDeepCopy(root)}) {
+    const sequence numbers = step(each, axis::child, "n");
+    EXPECT_EQ(value_of(numbers[0]).get<AtomicInteger>(), integer(12));
+    EXPECT_EQ(value_of(numbers[1]).get<AtomicInteger>(), integer(3));
+    EXPECT_EQ(value_of(step(each, axis::attribute)[0]).get<AtomicInt>(), 7);
+    EXPECT_EQ(value_of(step(each, axis::child, "s")[0]).type(), AtomicString);
+  }
+  const sequence numbers = step(root, axis::child, "n");
+  for (const item& number : numbers) {
+    delete_node_with_children(step(number.get_node(), axis::child, node_filter(TextNode)));
+    const sequence left = typed_value(number.get_node());
+    EXPECT_TRUE(left.empty() || left.single().get_atomic().type() == AtomicUntyped);
+  }
+}
+
 TEST_F(validating, reports_what_does_not_fit) {
   const std::string a = "element a { () }";
   const std::string cases[][3] = {
@@ -87,6 +110,14 @@ TEST_F(validating, copes_with_very_deep_and_very_long_documents) {
   const std::string wide = "<r>" + repeated("<a/><b/>", 100'000) + "</r>";
   const node document = validated("(element a { () }, element b { () }?)*", wide);
   EXPECT_EQ(step(document, axis::descendant).size(), 200'001);
+
+  // The typed texts fill several shared blocks, and each keeps its own bytes.
+  std::string texts = "<r>";
+  for (int i = 0; i < 30'000; ++i) texts += "<s>" + std::to_string(i) + "</s>";
+  const sequence strings =
+      step(validated("element s { xsd:string }*", texts + "</r>"), axis::descendant, "s");
+  ASSERT_EQ(strings.size(), 30'000);
+  for (int i = 0; i < 30'000; ++i) EXPECT_EQ(value_of(strings[i]).text(), std::to_string(i));
 }
 
 }  // namespace
