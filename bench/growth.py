@@ -149,7 +149,7 @@ JOINS = [
          'define key "product" {{ $d//product }} {{ @id }}\n'
          'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
          megabytes=32, measure="time", bound=1.5),
-    Shape("typed-join", "count(for $i in 1 to {n} return (1 to {n})[. = $i])", n=100000),
+    Shape("typed-join", "count(for $i in 1 to {n} return (1 to {n})[. = $i])", n=200000),
     Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", n=1,
           megabytes=16, switches=UNTYPED),
     Shape("position-equal", "let $s := (1 to {n}) "

@@ -78,21 +78,23 @@ void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
   };
   std::vector<place> waiting{{&body, false, 0}};
   while (!waiting.empty()) {
-    const auto [node, ignores_order, repeats] = waiting.back();
+    const place next = waiting.back();
+    const cexpr* node = next.node;
     waiting.pop_back();
     if (const uqname* variable = variable_read_by(*node)) ++occurrences_[*variable];
     if (const auto* call = node->as<CCall>()) note_call(*call, owner);
     if (owner) functions_.at(owner).effects |= effects_of_builtin(*node);
     // A node that is shared must be sorted in each of its places.
     if (node->is<CFor>() || node->is<CLet>()) {
-      sorted_later_.try_emplace(node, true).first->second &= ignores_order;
+      sorted_later_.try_emplace(node, true).first->second &= next.ignores_order;
     }
-    std::size_t& fewest = repeats_.try_emplace(node, repeats).first->second;
-    fewest = std::min(fewest, repeats);
+    std::size_t& fewest = repeats_.try_emplace(node, next.repeats).first->second;
+    fewest = std::min(fewest, next.repeats);
     bool is_first = true;
     for_each_child(*node, [&](const cexpr_ptr& child, const child_scope& scope) {
-      waiting.push_back({child.get(), optim::child_ignores_order(*node, is_first, ignores_order),
-                         repeats + (scope.repeats ? 1 : 0)});
+      waiting.push_back({child.get(),
+                         optim::child_ignores_order(*node, is_first, next.ignores_order),
+                         next.repeats + (scope.repeats ? 1 : 0)});
       is_first = false;
     });
   }

@@ -182,30 +182,33 @@ std::optional<double> number_key(double value) {
   return value == 0 ? 0.0 : value;
 }
 
-// The positions that have each key, as chains through one array, in the order of the input.
+// The positions that have each key, in the order of the input. The first is in the chain itself,
+// which spares most probes a second look-up; the rest run through one array.
 class position_chains {
  public:
   struct chain {
     std::uint32_t first;
-    std::uint32_t last;
+    std::uint32_t rest;  // the first link, or `end`
+    std::uint32_t last;  // the last link, or `end` where the first is the last
   };
 
   // Appends `position` to the chain, or starts it where `is_new`. Positions arrive in order.
   void extend(chain& keyed, bool is_new, std::uint32_t position) {
-    const auto next = static_cast<std::uint32_t>(links_.size());
     if (is_new) {
-      keyed = {next, next};
-    } else if (links_[keyed.last].position == position) {
+      keyed = {position, end, end};
       return;
-    } else {
-      links_[keyed.last].next = next;
-      keyed.last = next;
     }
+    const std::uint32_t last = keyed.last == end ? keyed.first : links_[keyed.last].position;
+    if (last == position) return;
+    const auto next = static_cast<std::uint32_t>(links_.size());
+    (keyed.last == end ? keyed.rest : links_[keyed.last].next) = next;
+    keyed.last = next;
     links_.push_back({position, end});
   }
 
   void append(const chain& keyed, index_list& found) const {
-    for (std::uint32_t link = keyed.first; link != end; link = links_[link].next) {
+    found.push_back(keyed.first);
+    for (std::uint32_t link = keyed.rest; link != end; link = links_[link].next) {
       found.push_back(links_[link].position);
     }
   }
