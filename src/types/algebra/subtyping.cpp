@@ -156,6 +156,22 @@ model_ptr root_of(const compiled_schema& types) {
   return fmkmodel(ElementRef{*types.root});
 }
 
+// The groups of a question are named in the order in which all questions met their units, which
+// would make a message depend on what was asked before. Asked alone, the question names them in
+// its own order, and fails alike.
+error::query alone(const schema& types, const model_pair& question, error::query failure) {
+  compiled_schema own = compile_schema(types);
+  const model_ptr small = compile_model(types, own, {{}, "_root1"}, question.small);
+  const model_ptr big = compile_model(types, own, {{}, "_root2"}, question.big);
+  try {
+    unit_values values;
+    pairs_or_failure(own, own, values, model_subsumes(own, own, small, big, values));
+  } catch (const error::query& again) {
+    if (again.kind() == failure.kind()) return again;
+  }
+  return failure;
+}
+
 }  // namespace
 
 bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big) {
@@ -168,7 +184,7 @@ bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big
   try {
     answer = inquiry(types, memo).decide(question);
   } catch (const error::query& failure) {
-    if (failure.kind() == error::Non_Deterministic_Regexp) throw;
+    if (failure.kind() == error::Non_Deterministic_Regexp) throw alone(types, question, failure);
   }
   memo.answers.emplace(std::move(question), answer);
   return answer;

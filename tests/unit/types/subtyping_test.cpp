@@ -75,6 +75,9 @@ TEST(Subtyping, Answers) {
 TEST(Subtyping, ASupertypeMustBeDeterministic) {
   const declared_types declared(library);
   const model_ptr ambiguous = declared.type("text, (element a | element * { () })");
+  // The message names the groups of this question alone, whatever was asked before.
+  EXPECT_TRUE(isSubtype(declared.types, declared.type("element b, text"),
+                        declared.type("element b, text*")));
   EXPECT_EQ(failure_of([&] { isSubtype(declared.types, ambiguous, ambiguous); }),
             "Non_Deterministic_Regexp: Model (), (type __root2_1 | type __root2_2) is non "
             "deterministic");
