@@ -46,10 +46,10 @@ bool bool_of_onoff(const std::string& text) {
 std::shared_ptr<formatter> open_output(invocation& run, const std::string& file_name) {
   const std::string target = output_channel::file_behind(file_name);
   const auto named = std::ranges::find(run.output_files, target, &output_file::target);
-  const output_file& file = named != run.output_files.end()
-                                ? *named
-                                : run.output_files.emplace_back(
-                                      target, output_channel::replacing(file_name));
+  const output_file& file =
+      named != run.output_files.end()
+          ? *named
+          : run.output_files.emplace_back(target, output_channel::replacing(file_name));
   return run.output_formatters.emplace_back(std::make_shared<formatter>(file.channel));
 }
 
