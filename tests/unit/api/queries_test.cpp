@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <korvu/korvu.hpp>
+#include <new>
 
 #include "api_support.hpp"
 
@@ -19,8 +20,11 @@ std::size_t allocation_limit = SIZE_MAX;
 }  // namespace
 }  // namespace korvu::api
 
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return size <= korvu::api::allocation_limit ? std::malloc(size ? size : 1) : nullptr;
+}
 void* operator new(std::size_t size) {
-  void* block = size <= korvu::api::allocation_limit ? std::malloc(size ? size : 1) : nullptr;
+  void* block = operator new(size, std::nothrow);
   if (!block) throw std::bad_alloc();
   return block;
 }
