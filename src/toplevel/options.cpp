@@ -45,12 +45,11 @@ bool bool_of_onoff(const std::string& text) {
 // Options that name one file write through one channel, so their texts follow each other there.
 std::shared_ptr<formatter> open_output(invocation& run, const std::string& file_name) {
   const std::string target = output_channel::file_behind(file_name);
-  const auto named = std::ranges::find(run.output_files, target, &output_file::target);
-  const output_file& file =
-      named != run.output_files.end()
-          ? *named
-          : run.output_files.emplace_back(target, output_channel::replacing(file_name));
-  return run.output_formatters.emplace_back(std::make_shared<formatter>(file.channel));
+  auto file = std::ranges::find(run.output_files, target, &output_file::target);
+  if (file == run.output_files.end()) {
+    file = run.output_files.insert(file, {target, output_channel::replacing(file_name)});
+  }
+  return run.output_formatters.emplace_back(std::make_shared<formatter>(file->channel));
 }
 
 void print_version(invocation& run) {
