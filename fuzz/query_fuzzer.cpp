@@ -62,8 +62,9 @@ class workplace {
   std::string folder_ = "/tmp/korvu-fuzz-XXXXXX";
 };
 
-void require_round_trip(const expr_ptr& expression) {
-  const auto printed = unless_refused([&] { return bprintf(print::print_expr_body, expression); });
+template <typename Tree>
+void require_round_trip(void (*print)(formatter&, const Tree&), const Tree& tree) {
+  const auto printed = unless_refused([&] { return bprintf(print, tree); });
   if (printed && !unless_refused([&] { return parseutil::parseStringFXQuery(*printed); })) {
     require_same("the printed query parses", printed, std::nullopt);
   }
@@ -74,8 +75,11 @@ void require_round_trip(const expr_ptr& expression) {
 void try_input(std::string_view input) {
   const auto query = unless_refused([&] { return parseutil::parseStringFXQuery(input); });
   if (!query) return;
+  require_round_trip(print::print_prolog, *query);
   for (const statement& each : query->statements) {
-    if (const auto* expression = std::get_if<expr_ptr>(&each.desc)) require_round_trip(*expression);
+    if (const auto* expression = std::get_if<expr_ptr>(&each.desc)) {
+      require_round_trip(print::print_expr_body, *expression);
+    }
   }
   static const workplace place;
   place.run(input);

@@ -10,6 +10,10 @@
 // whose extent is still growing does not fit. So text costs one copy, and a hint that stays on its
 // line costs no output call. Window and queue have a fixed size; should either fill up before the
 // margin is reached, the oldest mark is taken not to fit.
+//
+// Formatters may share a channel, and each keeps its own boxes. When another writer claims the
+// channel, a formatter settles: it lays out what it holds as though the margin were reached, and
+// later goes on at the column where it was.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,8 @@
 // One run of the command-line tool: the options, each query file, and how the run ends.
 //
 // An error in a file is printed and the next file follows. A query's own call of error() ends the
-// run. Either way the outputs are closed, and the exit status tells of every failure.
+// run. Either way the outputs then take the places of their files, and the exit status tells of
+// every failure. A command line that is refused, or settled by -help or -version, touches no file.
 #pragma once
 
 #include <span>

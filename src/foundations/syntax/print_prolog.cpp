@@ -80,10 +80,11 @@ void print_function_def(formatter& out, const function_def& function) {
         out.print(" {@ %a@;<1 -2>}@]", with(print_single_expr, defined.body));
       },
       [&](SignatureOnly) {
+        const auto print_types = [&](formatter& target) {
+          print_comma_separated(target, function.parameter_types, print_datatype);
+        };
         out.print("@[<hv 2>define function signature %a(@[<hov 0>%a@]) as (%a)@]",
-                  with(print_uqname, function.name),
-                  with(print_comma_separated<std::vector<datatype>, decltype(&print_datatype)>,
-                       function.parameter_types, &print_datatype),
+                  with(print_uqname, function.name), print_types,
                   with(print_datatype, function.result_type));
       });
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <new>
 #include <korvu/korvu.hpp>
+#include <new>
 
 #include "api_support.hpp"
 
@@ -20,8 +21,11 @@ std::size_t allocation_limit = SIZE_MAX;
 }  // namespace
 }  // namespace korvu::api
 
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return size <= korvu::api::allocation_limit ? std::malloc(size ? size : 1) : nullptr;
+}
 void* operator new(std::size_t size) {
-  void* block = size <= korvu::api::allocation_limit ? std::malloc(size ? size : 1) : nullptr;
+  void* block = operator new(size, std::nothrow);
   if (!block) throw std::bad_alloc();
   return block;
 }

@@ -1,3 +1,4 @@
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -61,8 +62,10 @@ TEST(PrintedQueries, APrologComesBackAsWritten) {
 TEST(PrintedQueries, ANameThatIsAKeywordReadsBackAsAName) {
   for (const std::string_view word : keywords::words) {
     const std::string name = ":" + std::string(word);
-    EXPECT_EQ(printed("a/" + name + "/@" + name), "a/" + name + "/@" + name);
-    const std::string type = "define type t {element " + name + " {attribute " + name + "}}\n\n";
+    const std::string path = fmt::format("a/{0}/@{0}", name);
+    EXPECT_EQ(printed(path), path);
+    const std::string type =
+        fmt::format("define type t {{element {0} {{attribute {0}}}}}\n\n", name);
     EXPECT_EQ(bprintf(print::print_prolog, parseutil::parseStringFXQuery(type)), type);
   }
 }
