@@ -166,6 +166,11 @@ class sequence {
     shared_ = {other.shared_.items, static_cast<std::uint32_t>(offset)};
     ++shared_.items->references;
   }
+  // GCC cannot see that `only_` holds an item whenever a sequence without a block is not empty.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   void take_from(sequence& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
@@ -175,6 +180,9 @@ class sequence {
       new (&only_) item(std::move(other.only_));  // what is left behind owns nothing
     }
   }
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   void release() noexcept {
     if (has_block()) {
