@@ -3,6 +3,7 @@
 #include "datamodel/serialization.hpp"
 #include "datamodel/validation.hpp"
 #include "fuzzing.hpp"
+#include "parsing/xml/sax.hpp"
 #include "toplevel/loading.hpp"
 #include "types/algebra/simplification.hpp"
 #include "types/algebra/typeutil.hpp"
@@ -24,8 +25,8 @@ void exercise(const nsenv& env, schema types, relem_symbol root, std::string_vie
       [&] { return simplification::rec_simplify_ty(types, typeutil::recfactor(types, element)); });
   types.root = root;
   unless_refused([&] {
-    return datamodel::serialize_value(
-        "", validation::validate_document(env, types, {}, parseutil::parseXMLString(document)));
+    event_stream events = sax::open_xml_stream_from_string(document, error_dialect::tree);
+    return datamodel::serialize_value("", validation::validate_document(env, types, {}, events));
   });
 }
 

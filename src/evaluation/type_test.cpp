@@ -100,7 +100,7 @@ bool type_test::all_fit(const sequence& items, std::size_t start) const {
     return all_items_fit(items.from(start));
   }
   const auto [before, after] = items.not_yet_passed(kind_number_, start);
-  const bool all = all_items_fit(before) & all_items_fit(after);
+  const bool all = all_items_fit(before) && all_items_fit(after);
   if (all) items.passed(kind_number_, start);
   return all;
 }

@@ -202,7 +202,10 @@ class simplifier {
     if (known == unions.end()) {
       auto labels = exact_labels_of(choice->right);
       if (!labels) return nullptr;
-      known = unions.try_emplace(choice->right.get(), choice->right, std::move(*labels)).first;
+      known = unions
+                  .try_emplace(choice->right.get(),
+                               simplification_memo::exact_labels{choice->right, std::move(*labels)})
+                  .first;
     }
     const std::unordered_set<unit_symbol>& labels = known->second.labels;
     for (const std::optional<unit_symbol>& label : added_labels) {
