@@ -88,7 +88,7 @@ class sequence {
       *this = std::move(more);
     } else {
       append(more);
-      more = sequence();
+      if (&more != this) more = sequence();
     }
   }
   // `more` must not lie in this sequence.
