@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/linker.hpp"
 
@@ -20,6 +21,15 @@ std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& expression);
+
+// some $a in A satisfies some $b in B satisfies op($a, $b), with the casts of untyped items.
+struct general_comparison {
+  arithmetic::comparison which;
+  cexpr_ptr left;   // A
+  cexpr_ptr right;  // B
+  call_shape call;
+};
+std::optional<general_comparison> as_general_comparison(survey& facts, const cexpr_ptr& expression);
 
 // These two are given a call of a built-in whose arguments are linked already.
 std::optional<operand> fuse_operator(linker& state, const call_shape& call,

@@ -274,25 +274,30 @@ std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& express
   return std::nullopt;
 }
 
-// some $a in A satisfies some $b in B satisfies op($a, $b), with the casts of untyped items. B is
-// evaluated once, not for each $a.
-std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression) {
+std::optional<general_comparison> as_general_comparison(survey& facts,
+                                                        const cexpr_ptr& expression) {
   const auto* outer = expression->as<CSome>();
   const auto* inner = outer && !outer->type ? bare_condition(*outer)->as<CSome>() : nullptr;
   if (!inner || inner->type) return std::nullopt;
-  const std::optional<call_shape> call = as_call(state.facts(), bare_condition(*inner));
+  std::optional<call_shape> call = as_call(facts, bare_condition(*inner));
   const auto which =
       call ? find_operator<arithmetic::comparison>(comparison_names, *call) : std::nullopt;
   // The two sides read $a three times between them, which leaves none for B.
   if (!which || !is_cast_after(call->arguments[0], outer->variable, inner->variable) ||
       !is_cast_after(call->arguments[1], inner->variable, outer->variable) ||
-      state.facts().occurrences(outer->variable) != 3 ||
-      state.facts().depends(inner->input, dependence::prints)) {
+      facts.occurrences(outer->variable) != 3 || facts.depends(inner->input, dependence::prints)) {
     return std::nullopt;
   }
-  return make_condition([compare = comparator(state, *call, *which),
-                         left = state.link(outer->input),
-                         right = state.link(inner->input)](frame variables) {
+  return general_comparison{*which, outer->input, inner->input, std::move(*call)};
+}
+
+// B is evaluated once, not for each $a.
+std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression) {
+  const std::optional<general_comparison> shape = as_general_comparison(state.facts(), expression);
+  if (!shape) return std::nullopt;
+  return make_condition([compare = comparator(state, shape->call, shape->which),
+                         left = state.link(shape->left),
+                         right = state.link(shape->right)](frame variables) {
     const evaluated firsts(left, variables);
     if (firsts->empty()) return false;
     return compare.of_some_pair(*firsts, *evaluated(right, variables));
