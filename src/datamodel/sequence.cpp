@@ -102,7 +102,9 @@ void sequence::trim() noexcept {
   std::destroy(items + run_end(), items + shared_.items->filled);
   std::destroy(items + shared_.items->first, items + shared_.offset);
   if (shared_.offset != 0) {
-    std::memmove(static_cast<void*>(items), items + shared_.offset, size_ * sizeof(item));
+    // An item may move to another address with memcpy (item.hpp).
+    std::memmove(static_cast<void*>(items), static_cast<const void*>(items + shared_.offset),
+                 size_ * sizeof(item));
   }
   shared_.offset = 0;
   shared_.items->first = 0;
