@@ -151,6 +151,12 @@ class sequence {
     if (has_block()) shared_.items->filled = run_end();
   }
 
+  // Shares a run of at least two items of `whole`.
+  sequence(const sequence& whole, std::size_t start, std::size_t count) {
+    share(whole, whole.shared_.offset + start);
+    size_ = static_cast<std::uint32_t>(count);
+  }
+
   // These two require that this sequence holds nothing.
   void copy_from(const sequence& other) {
     size_ = other.size_;

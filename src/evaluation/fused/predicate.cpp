@@ -43,7 +43,7 @@ std::optional<general_comparison> as_numeric_comparison(const survey& facts,
   if (!call || call->arguments.size() != 2) return std::nullopt;
   using enum arithmetic::comparison;
   for (const char* type : {"integer", "decimal", "double", "float", "int"}) {
-    for (const auto [suffix, which] :
+    for (const auto& [suffix, which] :
          {std::pair{"-lt", lt}, {"-gt", gt}, {"-le", le}, {"-ge", ge}}) {
       if (call->source.name.is(namespaces::op_uri, std::string(type) + suffix)) {
         return general_comparison{which, call->arguments[0], call->arguments[1], std::move(*call)};
