@@ -60,10 +60,7 @@ sequence sequence::slice(std::size_t start, std::size_t count) const {
   // and a run of runs copies a geometric series of sizes.
   if (count < 2 || 4 * count < shared_.items->filled - shared_.items->first)
     return sequence(from(start).first(count));
-  sequence shared;
-  shared.share(*this, shared_.offset + start);
-  shared.size_ = count;
-  return shared;
+  return sequence(*this, start, count);
 }
 
 void sequence::throw_not_single() { throw error::query(error::Not_A_Singleton_Sequence_Error); }
@@ -102,7 +99,9 @@ void sequence::trim() noexcept {
   std::destroy(items + run_end(), items + shared_.items->filled);
   std::destroy(items + shared_.items->first, items + shared_.offset);
   if (shared_.offset != 0) {
-    std::memmove(static_cast<void*>(items), items + shared_.offset, size_ * sizeof(item));
+    // An item may move to another address with memcpy (item.hpp).
+    std::memmove(static_cast<void*>(items), static_cast<const void*>(items + shared_.offset),
+                 size_ * sizeof(item));
   }
   shared_.offset = 0;
   shared_.items->first = 0;
@@ -148,23 +147,25 @@ void sequence::prepend_to(const sequence& more) {
   block* target = more.shared_.items;
   const std::size_t size = size_ + more.size_;
   if (size > max_size) throw std::bad_alloc();
-  sequence joined;
+  std::size_t capacity = more.capacity_;
   if (more.shared_.offset == target->first && target->first >= size_) {
     std::uninitialized_copy_n(data(), size_, target->items() + target->first - size_);
     target->first -= size_;
-    joined.share(more, target->first);
+    ++target->references;
   } else {
     const std::size_t room = std::min(size, max_size - size);
-    auto* fresh = static_cast<block*>(std::malloc(sizeof(block) + (room + size) * sizeof(item)));
+    capacity = room + size;
+    auto* fresh = static_cast<block*>(std::malloc(sizeof(block) + capacity * sizeof(item)));
     if (!fresh) throw std::bad_alloc();
-    *fresh = {1, room, room + size};
+    *fresh = {1, room, capacity};
     std::uninitialized_copy_n(data(), size_, fresh->items() + room);
     std::uninitialized_copy_n(more.data(), more.size_, fresh->items() + room + size_);
-    joined.capacity_ = room + size;
-    joined.shared_ = {fresh, static_cast<std::uint32_t>(room)};
+    target = fresh;
   }
-  joined.size_ = size;
-  *this = std::move(joined);
+  release();
+  shared_ = {target, static_cast<std::uint32_t>(target->first)};
+  capacity_ = capacity;
+  size_ = size;
 }
 
 void sequence::truncate_block(std::size_t size) {

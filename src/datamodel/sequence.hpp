@@ -88,7 +88,7 @@ class sequence {
       *this = std::move(more);
     } else {
       append(more);
-      more = sequence();
+      if (&more != this) more = sequence();
     }
   }
   // `more` must not lie in this sequence.
@@ -149,6 +149,12 @@ class sequence {
   void grow_by(std::size_t count) {
     size_ += count;
     if (has_block()) shared_.items->filled = run_end();
+  }
+
+  // Shares a run of at least two items of `whole`.
+  sequence(const sequence& whole, std::size_t start, std::size_t count) {
+    share(whole, whole.shared_.offset + start);
+    size_ = static_cast<std::uint32_t>(count);
   }
 
   // These two require that this sequence holds nothing.

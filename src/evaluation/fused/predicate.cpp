@@ -59,6 +59,13 @@ predicate::predicate(linker& state, const filter_shape& shape)
 
 void predicate::select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
                        function_ref<void(std::size_t)> keep) const {
+  select_runs(variables, size, item_at, [&](std::size_t first, std::size_t count) {
+    for (std::size_t index = first; index < first + count; ++index) keep(index);
+  });
+}
+
+void predicate::select_runs(frame variables, std::size_t size,
+                            function_ref<item(std::size_t)> item_at, run_keeper keep) const {
   if (size == 0) return;
   const sequence last = item::of<AtomicInt>(static_cast<std::int32_t>(size));
   if (last_) variables[*last_] = &last;
@@ -73,24 +80,22 @@ void predicate::select(frame variables, std::size_t size, function_ref<item(std:
     dot.set(item_at(index));
     if (position_) counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
     const verdict outcome = judge(variables);
-    if (outcome.passes || outcome.position == position) keep(index);
+    if (outcome.passes || outcome.position == position) keep(index, 1);
   }
 }
 
-void predicate::select_once(frame variables, std::size_t size,
-                            function_ref<void(std::size_t)> keep) const {
+void predicate::select_once(frame variables, std::size_t size, run_keeper keep) const {
   const verdict outcome = judge(variables);
   if (outcome.passes) {
-    for (std::size_t index = 0; index < size; ++index) keep(index);
+    keep(0, size);
   } else if (outcome.position >= 1 && outcome.position <= size) {
-    keep(counts_from_end_ ? size - outcome.position : outcome.position - 1);
+    keep(counts_from_end_ ? size - outcome.position : outcome.position - 1, 1);
   }
 }
 
 // False where the bound is no single number, and the items must be judged one by one.
 bool predicate::select_by_bound(frame variables, std::size_t size,
-                                function_ref<item(std::size_t)> item_at,
-                                function_ref<void(std::size_t)> keep) const {
+                                function_ref<item(std::size_t)> item_at, run_keeper keep) const {
   // Beyond this, a float can stand for several positions.
   constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
   sequence scratch;
@@ -116,8 +121,7 @@ bool predicate::select_by_bound(frame variables, std::size_t size,
   // The items in order, those from `first` to `last` position.
   const auto keep_positions = [&](std::size_t first, std::size_t last) {
     if (first > last) return;
-    const std::size_t from = std::min(index_of(first), index_of(last));
-    for (std::size_t index = from; index <= from + (last - first); ++index) keep(index);
+    keep(std::min(index_of(first), index_of(last)), last - first + 1);
   };
 
   // The plain evaluation judges the first item first, and fails there if anywhere.
@@ -165,12 +169,15 @@ bool predicate::select_by_bound(frame variables, std::size_t size,
   }
   std::sort(differing.begin(), differing.end());
   if (is_equal) {
-    for (const std::size_t index : differing) keep(index);
+    for (const std::size_t index : differing) keep(index, 1);
     return true;
   }
-  for (std::size_t index = 0; index < size; ++index) {
-    if (!std::binary_search(differing.begin(), differing.end(), index)) keep(index);
+  std::size_t from = 0;  // the runs between the positions that differ
+  for (const std::size_t index : differing) {
+    if (index > from) keep(from, index - from);
+    from = index + 1;
   }
+  if (from < size) keep(from, size - from);
   return true;
 }
 
@@ -200,9 +207,12 @@ std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression) {
   operand filter = make_action(
       [input = std::move(input), test = predicate(state, *shape)](frame variables, sequence& out) {
         const evaluated items(input, variables);
-        test.select(
+        test.select_runs(
             variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
-            [&](std::size_t index) { out.push_back((*items)[index]); });
+            [&](std::size_t first, std::size_t count) {
+              if (count == 1) return out.push_back((*items)[first]);
+              out.append(items->slice(first, count));  // shares a long run with the input
+            });
       });
   return joined ? with_join(std::move(*joined), std::move(filter)) : filter;
 }

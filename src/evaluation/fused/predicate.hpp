@@ -5,6 +5,8 @@
 // number that is the same for every item, as [position() < $k] does, is evaluated at a few
 // positions only: whether it holds is monotone in the position, or for `=` and `!=` can change only
 // next to the number, so a binary search or a look at those positions finds every item that passes.
+// The items that pass are reported as runs of indices, so that a filter can share a long run with
+// its input, as a recursion over `$s[position() > 1]` needs.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,9 @@ class predicate {
   // Calls `keep` with the index of each of the `size` items that passes, in order.
   void select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
               function_ref<void(std::size_t)> keep) const;
+  // The same, with the indices `first` to `first + count - 1` at a time.
+  void select_runs(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
+                   function_ref<void(std::size_t first, std::size_t count)> keep) const;
 
  private:
   // What the test says: that the item passes or not, or which position does.
@@ -39,9 +44,10 @@ class predicate {
   };
 
   verdict judge(frame variables) const;
-  void select_once(frame variables, std::size_t size, function_ref<void(std::size_t)> keep) const;
+  using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
+  void select_once(frame variables, std::size_t size, run_keeper keep) const;
   bool select_by_bound(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
-                       function_ref<void(std::size_t)> keep) const;
+                       run_keeper keep) const;
 
   const nsenv& namespaces_;
   bool counts_from_end_;

@@ -36,7 +36,8 @@ class local_variable : public operation {
   uqname name_;
 };
 
-// The last read of a parameter in a call, which takes the argument from the call that owns it.
+// The last read of a parameter in a call, which takes the argument from the call that owns it. The
+// slot of a parameter points to one of the call's own argument values, which are not const.
 class taking_parameter final : public local_variable {
  public:
   using local_variable::local_variable;
