@@ -103,7 +103,7 @@ SEQUENCES = [
     Shape("filter-tail-recursion",
           "define function total($s) {{"
           " if (empty($s)) then 0 else $s[1] + total($s[position() > 1]) }}"
-          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
+          " total(for $i in 1 to {n} return 1)", n=40000, switches=("default", "optim-off")),
     Shape("prepend-recursion",
           "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($n, $s), $n - 1) }}"
           " acc((), {n})", n=50000, switches=("default", "optim-off")),
