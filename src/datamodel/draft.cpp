@@ -1,5 +1,6 @@
 #include "datamodel/draft.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,12 @@ std::unordered_map<const draft*, atomic_value>& remembered_strings() {
   return *strings;
 }
 
+// The errors of the few drafts whose numbering failed.
+std::unordered_map<const draft*, std::exception_ptr>& failed_builds() {
+  static auto* failures = new std::unordered_map<const draft*, std::exception_ptr>;
+  return *failures;
+}
+
 }  // namespace
 
 node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items,
@@ -51,6 +58,14 @@ draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
   std::uninitialized_copy(items.begin(), items.end(), this->items());
 }
 
+// Once a child's subtree is in the tree, nothing can read a child that only this draft holds, so it
+// goes at once rather than with the rest of the content. Its memory then serves the growing tree.
+void draft::release_if_unshared(item& part) {
+  if (!part.is_node()) return;
+  const draft* inner = part.get_node().pending();
+  if (inner && !inner->is_shared()) part = item();
+}
+
 void draft::drop_items() const {
   typed_start_ = 0;
   std::destroy_n(items(), std::exchange(size_, 0));
@@ -61,9 +76,18 @@ docid draft::take_place() const {
   return document_;
 }
 
+// Numbering releases the content as it goes, so a build that fails cannot be tried again: the
+// draft keeps its failure instead, which a later use meets as the first one did.
 const tree& draft::number() const {
+  if (has_failed_) std::rethrow_exception(failed_builds().at(this));
   if (!tree_) {
-    tree_ = build(take_place());
+    try {
+      tree_ = build(take_place(), true);
+    } catch (...) {
+      failed_builds()[this] = std::current_exception();
+      has_failed_ = true;
+      throw;
+    }
     forget_string_value();
     drop_items();
   }
@@ -89,7 +113,7 @@ void draft::start(tree_builder& builder) const {
   for (const item& value : typed_value()) builder.add_value(value.get_atomic());
 }
 
-ref<const tree> draft::build(docid document) const {
+ref<const tree> draft::build(docid document, bool releases) const {
   struct unfinished {
     const draft* container;
     std::size_t next;
@@ -109,6 +133,8 @@ ref<const tree> draft::build(docid document) const {
     const draft& container = *stack.back().container;
     const std::span<const item> parts = container.content();
     const std::size_t position = stack.back().next++;
+    // Spelling a value looks at the item before it, so the release stays one item behind.
+    if (releases && stack.size() == 1 && position > 1) release_if_unshared(items()[position - 2]);
     if (position == parts.size()) {
       if (container.kind_ == ElementNode || &container == this) builder.close();
       stack.pop_back();
@@ -135,6 +161,10 @@ const atomic_value& draft::string_value() const {
 
 void draft::forget_string_value() const {
   if (std::exchange(has_string_value_, false)) remembered_strings().erase(this);
+}
+
+void draft::forget_failure() const {
+  if (std::exchange(has_failed_, false)) failed_builds().erase(this);
 }
 
 void draft::append_string_value(std::string& out) const {
