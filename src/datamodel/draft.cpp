@@ -1,5 +1,7 @@
 #include "datamodel/draft.hpp"
 
+#include <malloc.h>
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -38,6 +40,14 @@ std::unordered_map<const draft*, std::exception_ptr>& failed_builds() {
   return *failures;
 }
 
+// The allocator keeps the small blocks of released children for itself, while a large tree grows in
+// pages of its own, so the two would add up. Giving the free pages back after each batch of
+// children lets the tree take their place.
+void give_back_now_and_then(std::size_t released) {
+  constexpr std::size_t batch = 65536;
+  if (released % batch == 0) malloc_trim(0);
+}
+
 }  // namespace
 
 node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items,
@@ -59,11 +69,13 @@ draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
 }
 
 // Once a child's subtree is in the tree, nothing can read a child that only this draft holds, so it
-// goes at once rather than with the rest of the content. Its memory then serves the growing tree.
-void draft::release_if_unshared(item& part) {
-  if (!part.is_node()) return;
+// goes at once rather than with the rest of the content.
+bool draft::release_if_unshared(item& part) {
+  if (!part.is_node()) return false;
   const draft* inner = part.get_node().pending();
-  if (inner && !inner->is_shared()) part = item();
+  if (!inner || inner->is_shared()) return false;
+  part = item();
+  return true;
 }
 
 void draft::drop_items() const {
@@ -120,6 +132,7 @@ ref<const tree> draft::build(docid document, bool releases) const {
   };
   std::vector<unfinished> stack;
   tree_builder builder;
+  std::size_t released = 0;
 
   const auto enter = [&](const draft& entered) {
     // A document within content contributes only its children.
@@ -134,7 +147,8 @@ ref<const tree> draft::build(docid document, bool releases) const {
     const std::span<const item> parts = container.content();
     const std::size_t position = stack.back().next++;
     // Spelling a value looks at the item before it, so the release stays one item behind.
-    if (releases && stack.size() == 1 && position > 1) release_if_unshared(items()[position - 2]);
+    if (releases && stack.size() == 1 && position > 1 && release_if_unshared(items()[position - 2]))
+      give_back_now_and_then(++released);
     if (position == parts.size()) {
       if (container.kind_ == ElementNode || &container == this) builder.close();
       stack.pop_back();

@@ -71,7 +71,8 @@ class draft : public ref_counted {
   void forget_string_value() const;
   void forget_failure() const;
   ref<const tree> build(docid document, bool releases) const;
-  static void release_if_unshared(item& part);
+  // Whether the part was a draft that nothing else held, and is now released.
+  static bool release_if_unshared(item& part);
   // Adds a leaf, or opens a document or an element.
   void start(tree_builder& builder) const;
 
