@@ -1,5 +1,8 @@
 #include "datamodel/draft.hpp"
 
+#include <malloc.h>
+
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +34,20 @@ std::unordered_map<const draft*, atomic_value>& remembered_strings() {
   return *strings;
 }
 
+// The errors of the few drafts whose numbering failed.
+std::unordered_map<const draft*, std::exception_ptr>& failed_builds() {
+  static auto* failures = new std::unordered_map<const draft*, std::exception_ptr>;
+  return *failures;
+}
+
+// The allocator keeps the small blocks of released children for itself, while a large tree grows in
+// pages of its own, so the two would add up. Giving the free pages back after each batch of
+// children lets the tree take their place.
+void give_back_now_and_then(std::size_t released) {
+  constexpr std::size_t batch = 65536;
+  if (released % batch == 0) malloc_trim(0);
+}
+
 }  // namespace
 
 node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items,
@@ -51,6 +68,16 @@ draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
   std::uninitialized_copy(items.begin(), items.end(), this->items());
 }
 
+// Once a child's subtree is in the tree, nothing can read a child that only this draft holds, so it
+// goes at once rather than with the rest of the content.
+bool draft::release_if_unshared(item& part) {
+  if (!part.is_node()) return false;
+  const draft* inner = part.get_node().pending();
+  if (!inner || inner->is_shared()) return false;
+  part = item();
+  return true;
+}
+
 void draft::drop_items() const {
   typed_start_ = 0;
   std::destroy_n(items(), std::exchange(size_, 0));
@@ -61,9 +88,18 @@ docid draft::take_place() const {
   return document_;
 }
 
+// Numbering releases the content as it goes, so a build that fails cannot be tried again: the
+// draft keeps its failure instead, which a later use meets as the first one did.
 const tree& draft::number() const {
+  if (has_failed_) std::rethrow_exception(failed_builds().at(this));
   if (!tree_) {
-    tree_ = build(take_place());
+    try {
+      tree_ = build(take_place(), true);
+    } catch (...) {
+      failed_builds()[this] = std::current_exception();
+      has_failed_ = true;
+      throw;
+    }
     forget_string_value();
     drop_items();
   }
@@ -89,13 +125,14 @@ void draft::start(tree_builder& builder) const {
   for (const item& value : typed_value()) builder.add_value(value.get_atomic());
 }
 
-ref<const tree> draft::build(docid document) const {
+ref<const tree> draft::build(docid document, bool releases) const {
   struct unfinished {
     const draft* container;
     std::size_t next;
   };
   std::vector<unfinished> stack;
   tree_builder builder;
+  std::size_t released = 0;
 
   const auto enter = [&](const draft& entered) {
     // A document within content contributes only its children.
@@ -109,6 +146,9 @@ ref<const tree> draft::build(docid document) const {
     const draft& container = *stack.back().container;
     const std::span<const item> parts = container.content();
     const std::size_t position = stack.back().next++;
+    // Spelling a value looks at the item before it, so the release stays one item behind.
+    if (releases && stack.size() == 1 && position > 1 && release_if_unshared(items()[position - 2]))
+      give_back_now_and_then(++released);
     if (position == parts.size()) {
       if (container.kind_ == ElementNode || &container == this) builder.close();
       stack.pop_back();
@@ -135,6 +175,10 @@ const atomic_value& draft::string_value() const {
 
 void draft::forget_string_value() const {
   if (std::exchange(has_string_value_, false)) remembered_strings().erase(this);
+}
+
+void draft::forget_failure() const {
+  if (std::exchange(has_failed_, false)) failed_builds().erase(this);
 }
 
 void draft::append_string_value(std::string& out) const {

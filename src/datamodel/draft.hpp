@@ -34,6 +34,7 @@ class draft : public ref_counted {
   draft(const draft&) = delete;
   ~draft() override {
     forget_string_value();
+    forget_failure();
     drop_items();
   }
   static void operator delete(void* block) { ::operator delete(block); }
@@ -56,7 +57,7 @@ class draft : public ref_counted {
   const atomic_value& string_value() const;
 
   // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
-  ref<const tree> sketch() const { return build(document_); }
+  ref<const tree> sketch() const { return build(document_, false); }
 
  private:
   static constexpr docid no_place = UINT64_MAX;
@@ -68,7 +69,10 @@ class draft : public ref_counted {
   void drop_items() const;
   void append_string_value(std::string& out) const;
   void forget_string_value() const;
-  ref<const tree> build(docid document) const;
+  void forget_failure() const;
+  ref<const tree> build(docid document, bool releases) const;
+  // Whether the part was a draft that nothing else held, and is now released.
+  static bool release_if_unshared(item& part);
   // Adds a leaf, or opens a document or an element.
   void start(tree_builder& builder) const;
 
@@ -81,6 +85,7 @@ class draft : public ref_counted {
   node_kind kind_;
   bool typed_is_content_;
   mutable bool has_string_value_ = false;
+  mutable bool has_failed_ = false;
 };
 
 // A node of some tree with the same content, for a reader that must not give it a place.

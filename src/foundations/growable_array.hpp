@@ -1,7 +1,9 @@
 // An array of plain values that grows in place.
 //
-// A std::vector that doubles holds the old and the new copy at once. This grows with realloc,
-// which moves the pages of a large block instead of copying them, so the peak is the final size.
+// A std::vector that doubles holds the old and the new copy at once. A large array here has pages
+// of its own, which grow by moving the mapping rather than by copying, so the peak is the final
+// size. realloc alone would not promise that: once a large block has been freed, the allocator
+// keeps blocks of that size in its heap, and there it copies them.
 #pragma once
 
 #include <algorithm>
@@ -13,8 +15,11 @@
 
 namespace korvu {
 
-// As realloc, but throws std::bad_alloc, and asks for huge pages if the block is large.
-void* reallocate_block(void* block, std::size_t size);
+// As realloc for a block of `old_size` bytes, but throws std::bad_alloc. A large block is mapped
+// on its own, and asks for huge pages.
+void* reallocate_block(void* block, std::size_t old_size, std::size_t size);
+// Of a block that reallocate_block gave with this size.
+void free_block(void* block, std::size_t size);
 
 template <typename T>
 class growable_array {
@@ -27,7 +32,7 @@ class growable_array {
     swap(other);
     return *this;
   }
-  ~growable_array() { std::free(data_); }
+  ~growable_array() { free_block(data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -67,7 +72,7 @@ class growable_array {
       reallocate(std::max(size_ + count, 2 * capacity_));
   }
   void reallocate(std::size_t capacity) {
-    data_ = static_cast<T*>(reallocate_block(data_, capacity * sizeof(T)));
+    data_ = static_cast<T*>(reallocate_block(data_, capacity_ * sizeof(T), capacity * sizeof(T)));
     capacity_ = capacity;
   }
   void swap(growable_array& other) noexcept {

@@ -106,6 +106,27 @@ TEST_F(constructors, give_children_identities_of_their_own) {
   EXPECT_FALSE(made.parent());
 }
 
+// Building a tree releases the children that only it holds; those held elsewhere stay whole.
+TEST_F(constructors, keep_children_held_elsewhere_while_the_tree_is_built) {
+  const node kept = element("k", text("t"));
+  const node twice = element("w");
+  const node outer = element("a", {element("u", kept), kept, twice, twice, element("v")});
+  EXPECT_EQ(step(outer, axis::child).size(), 5);
+  EXPECT_EQ(written(outer), "<a><u><k>t</k></u><k>t</k><w/><w/><v/></a>");
+  EXPECT_EQ(written(sequence{kept, twice}), "<k>t</k><w/>");
+  EXPECT_FALSE(nodeEqual(find(outer, "k"), kept));
+}
+
+// A failed build has already released part of the content, so trying again must not give a tree.
+TEST_F(constructors, fail_alike_whenever_a_failed_tree_is_asked_for) {
+  const node outer = element(
+      "a", {element("c"), docNode({}, sequence{}), docNode({}, sequence{attribute("x", {})})});
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    EXPECT_EQ(failure_of([&] { step(outer, axis::child); }),
+              "Type_Error: Attributes must precede nodes in element content.");
+  }
+}
+
 TEST_F(constructors, take_their_place_in_document_order_when_first_used) {
   const node first = element("first", element("x"));
   const node second = element("second");

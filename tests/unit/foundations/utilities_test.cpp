@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundations/conf.hpp"
+#include "foundations/growable_array.hpp"
 #include "foundations/occurrence.hpp"
 #include "support/failures.hpp"
 
@@ -28,6 +29,31 @@ TEST(Utilities, SelectFromListsAndCount) {
   kmisc::id_counter ids(7);
   EXPECT_EQ(ids.next(), 7);
   EXPECT_EQ(ids.top(), 8);
+}
+
+// Small blocks come from the allocator and large ones are mapped, so each growth and shrinking
+// below crosses between the two or stays on one side.
+TEST(GrowableArray, KeepsItsValuesWhereverItsBlockLies) {
+  const auto holds_its_indices = [](const growable_array<std::uint32_t>& numbers) {
+    for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i] != i) return false;
+    }
+    return true;
+  };
+  growable_array<std::uint32_t> numbers;
+  for (const std::uint32_t size : {1000U, 3'000'000U, 5'000'000U}) {
+    while (numbers.size() < size) numbers.push_back(numbers.size());
+    EXPECT_TRUE(holds_its_indices(numbers)) << size;
+  }
+  for (const std::uint32_t size : {4'000'000U, 2000U, 10U}) {
+    numbers.truncate(size);
+    numbers.shrink_to_fit();
+    EXPECT_TRUE(holds_its_indices(numbers)) << size;
+  }
+  growable_array<std::uint32_t> moved = std::move(numbers);
+  moved.reserve(1'000'000);
+  EXPECT_EQ(moved.size(), 10);
+  EXPECT_TRUE(holds_its_indices(moved));
 }
 
 TEST(Occurrence, ArithmeticRespectsZeroAndUnbounded) {
