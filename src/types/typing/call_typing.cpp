@@ -84,9 +84,9 @@ const function_binding& match_function_signature(const typing_env& env, const fi
                          ")' do not match function's signature.\n");
 }
 
-model_ptr eval_type_fctn_appl(const typing_env& env, const finfo& location, const rqname& name,
+model_ptr eval_type_fctn_appl(const typing_env& env, const finfo& location,
+                              const function_binding& chosen,
                               std::span<const static_type> arguments) {
-  const function_binding& chosen = match_function_signature(env, location, name, arguments);
   const model_ptr declared = type_of_declaration(chosen.types.result.declared);
   const builtin_type_rule* rule = lookup_bltin_fctn_type_rule(chosen.name, arguments.size());
   return rule ? rule->type(env.schemaenv(), location, arguments, declared) : declared;

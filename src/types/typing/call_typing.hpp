@@ -8,13 +8,15 @@
 
 namespace korvu::typing {
 
-model_ptr eval_type_fctn_appl(const typing_env& env, const finfo& location, const rqname& name,
-                              std::span<const static_type> arguments);
-
 // The signature that typing chooses for a call. Throws Static_Type_Error when there is none.
 const function_binding& match_function_signature(const typing_env& env, const finfo& location,
                                                  const rqname& name,
                                                  std::span<const static_type> arguments);
+
+// The result type of a call for which `chosen` was chosen.
+model_ptr eval_type_fctn_appl(const typing_env& env, const finfo& location,
+                              const function_binding& chosen,
+                              std::span<const static_type> arguments);
 
 // The function that a call stands for: of a generic operator, the first variant that accepts the
 // arguments, as they are or promoted. Throws Static_Type_Error when there is none.

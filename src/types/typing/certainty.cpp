@@ -82,9 +82,9 @@ static_type builtin_call_certainty(const schema& types, builtin_certainty rule,
   return {type, false};
 }
 
-static_type call_certainty(const typing_env& env, const finfo& location, const rqname& name,
-                           std::span<const static_type> arguments, const model_ptr& type) {
-  const function_binding& chosen = match_function_signature(env, location, name, arguments);
+static_type call_certainty(const typing_env& env, const rqname& name,
+                           const function_binding& chosen, std::span<const static_type> arguments,
+                           const model_ptr& type) {
   const datatype& result = chosen.types.result.declared;
   const static_type promised = bound::checked(env.schemaenv(), result, type_of_declaration(result));
   const static_type declared{promised.type, declaration_is_certain(env, name, arguments, promised)};
@@ -157,7 +157,7 @@ class sureness {
   }
 
   static_type operator()(const CCall& call) const {
-    return call_certainty(env_, node_.loc, call.name, trace_.types, type_);
+    return call_certainty(env_, call.name, *trace_.chosen, trace_.types, type_);
   }
 
   // A step's type comes from the content of the context's type, which is never certain.
@@ -199,6 +199,15 @@ class sureness {
 };
 
 }  // namespace
+
+const static_type& typing_trace::add(const cexpr_ptr& operand, static_type type) {
+  if (operands.empty()) {  // most kinds have up to three operands
+    operands.reserve(3);
+    types.reserve(3);
+  }
+  operands.push_back(operand.get());
+  return types.emplace_back(std::move(type));
+}
 
 const static_type& typing_trace::of(const cexpr_ptr& operand) const {
   const auto found = std::find(operands.begin(), operands.end(), operand.get());

@@ -29,13 +29,12 @@ struct clause_trace {
 // What a rule saw while typing one node.
 struct typing_trace {
   std::vector<const cexpr*> operands;
-  std::vector<static_type> types;     // of each operand, in the same order
-  std::vector<clause_trace> clauses;  // of a typeswitch, when it reached them
+  std::vector<static_type> types;            // of each operand, in the same order
+  std::vector<clause_trace> clauses;         // of a typeswitch, when it reached them
+  const function_binding* chosen = nullptr;  // of a call: the signature that gave its type
 
-  void add(const cexpr_ptr& operand, static_type type) {
-    operands.push_back(operand.get());
-    types.push_back(std::move(type));
-  }
+  // Gives the type as it is kept.
+  const static_type& add(const cexpr_ptr& operand, static_type type);
   // Of the first time that the rule typed `operand`.
   const static_type& of(const cexpr_ptr& operand) const;
 };

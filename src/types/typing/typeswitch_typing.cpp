@@ -110,6 +110,7 @@ model_ptr typeswitch_type(const typing_env& env, const cexpr& node, typing_trace
   trace.add(typeswitch.operand, operand);
   if (schemautil::none_type(env.schemaenv(), operand.type)) return operand.type;
 
+  trace.clauses.reserve(typeswitch.cases.size());
   case_walk walk(env, node, operand, trace);
   for (const auto& clause : typeswitch.cases) {
     if (!clause.test.type) {

@@ -115,7 +115,8 @@ class judgement {
 
   model_ptr operator()(const CCall& call) const {
     for (const cexpr_ptr& argument : call.arguments) typed(argument);
-    return eval_type_fctn_appl(env_, node_.loc, call.name, trace_.types);
+    trace_.chosen = &match_function_signature(env_, node_.loc, call.name, trace_.types);
+    return eval_type_fctn_appl(env_, node_.loc, *trace_.chosen, trace_.types);
   }
 
   model_ptr operator()(const CStep& step) const {
@@ -265,11 +266,10 @@ class judgement {
     return bound::declared(types_, type, checked, value);
   }
 
-  static_type typed(const cexpr_ptr& operand) const { return typed(env_, operand); }
-  static_type typed(const typing_env& scope, const cexpr_ptr& operand) const {
-    static_type type = infer(scope, operand);
-    trace_.add(operand, type);
-    return type;
+  // What these give is valid until the next operand is typed.
+  const static_type& typed(const cexpr_ptr& operand) const { return typed(env_, operand); }
+  const static_type& typed(const typing_env& scope, const cexpr_ptr& operand) const {
+    return trace_.add(operand, infer(scope, operand));
   }
   model_ptr type_of(const cexpr_ptr& operand) const { return typed(operand).type; }
   model_ptr type_of(const typing_env& scope, const cexpr_ptr& operand) const {
@@ -296,9 +296,9 @@ void trace(const model_ptr& type) {
   formatter::standard_output()->print("@?%a\n", with(print::print_model, type));
 }
 
-static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) {
-  typing_trace seen;
-  const model_ptr type = std::visit(judgement(env, *expression, seen), expression->desc);
+// What follows the rule stays out of the frame that a nested expression recurses through.
+[[gnu::noinline]] static_type finished(const typing_env& env, const cexpr_ptr& expression,
+                                       const model_ptr& type, const typing_trace& seen) {
   static_type result = certainty_of(env, *expression, type, seen);
   const bool debug_on = conf::settings().debug_on;
   if (debug_on) {
@@ -315,6 +315,12 @@ static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) 
             "Expression has none type: " + bprintf(print::print_core_expr, expression));
   }
   return result;
+}
+
+static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) {
+  typing_trace seen;
+  const model_ptr type = std::visit(judgement(env, *expression, seen), expression->desc);
+  return finished(env, expression, type, seen);
 }
 
 // A function reads its caller's context item rather than a global one, and of a global that is
