@@ -8,7 +8,6 @@
 #include "types/algebra/schemautil.hpp"
 #include "types/algebra/subtyping.hpp"
 #include "types/algebra/typeutil.hpp"
-#include "types/typing/commontype.hpp"
 
 namespace korvu::typing {
 namespace {
@@ -38,71 +37,52 @@ model_ptr data_types_fun(const schema& types, const finfo& location, const model
                          " not a prime type");
 }
 
-static_type data_type(const schema& types, const finfo& location, argument_types arguments,
-                      const static_type& declared) {
-  const static_type& argument = arguments[0];
-  if (model_ptr type = without_items(types, argument.type)) return {type, argument.is_certain};
-
-  const factored_units factored = typeutil::factor_with_units(types, argument.type);
+model_ptr data_type(const schema& types, const finfo& location, argument_types arguments,
+                    const model_ptr&) {
+  const model_ptr& argument = arguments[0].type;
+  if (model_ptr type = without_items(types, argument)) return type;
+  const factored_units factored = typeutil::factor_with_units(types, argument);
   std::vector<model_ptr> values;
-  bool reads_content = false;
   for (const model_ptr& unit : factored.units) {
     values.push_back(data_types_fun(types, location, unit));
-    reads_content |= schemautil::is_complex_node(unit);
   }
-  const model_ptr type = fmkmodel(
-      Occurrence{schemautil::weakunion_types(values), factored.min, factored.max}, location);
-  // An element may be empty, and a node may bear a value that its type does not show.
-  if (argument.is_certain && !reads_content) return {type, true};
-  return {type, commontype::includes(types, type, declared.type)};
+  return fmkmodel(Occurrence{schemautil::weakunion_types(values), factored.min, factored.max},
+                  location);
 }
 
-static_type copy_type(const schema&, const finfo&, argument_types arguments, const static_type&) {
-  return arguments[0];
+model_ptr copy_type(const schema&, const finfo&, argument_types arguments, const model_ptr&) {
+  return arguments[0].type;
 }
 
-static_type distinct_type(const schema& types, const finfo& location, argument_types arguments,
-                          const static_type&) {
-  const static_type& argument = arguments[0];
-  if (model_ptr type = without_items(types, argument.type)) return {type, argument.is_certain};
-  const factored_type factored = typeutil::factor(types, argument.type);
-  return {fmkmodel(Occurrence{factored.prime, factored.min, factored.max}, location),
-          argument.is_certain};
+model_ptr distinct_type(const schema& types, const finfo& location, argument_types arguments,
+                        const model_ptr&) {
+  const model_ptr& argument = arguments[0].type;
+  if (model_ptr type = without_items(types, argument)) return type;
+  const factored_type factored = typeutil::factor(types, argument);
+  return fmkmodel(Occurrence{factored.prime, factored.min, factored.max}, location);
 }
 
-static_type arithmetic_type(const schema& types, const finfo&, argument_types operands,
-                            const static_type& declared) {
+model_ptr arithmetic_type(const schema& types, const finfo&, argument_types operands,
+                          const model_ptr& declared) {
   bool all_single = true;
-  bool all_certain = declared.is_certain;
   for (const static_type& operand : operands) {
-    if (typeutil::is_empty_sequence(types, operand.type)) {
-      return {typeutil::empty_sequence_type(), operand.is_certain};
-    }
+    if (typeutil::is_empty_sequence(types, operand.type)) return typeutil::empty_sequence_type();
     all_single &= typeutil::is_anynumeric(types, operand.type);
-    all_certain &= operand.is_certain;
   }
-  if (!all_single) return declared;
-  return {typeutil::factor(types, declared.type).prime, all_certain};
+  return all_single ? typeutil::factor(types, declared).prime : declared;
 }
 
-static_type unary_arithmetic_type(const schema& types, const finfo&, argument_types operands,
-                                  const static_type& declared) {
-  const static_type& operand = operands[0];
-  if (typeutil::is_empty_sequence(types, operand.type)) {
-    return {typeutil::empty_sequence_type(), operand.is_certain};
-  }
-  if (!typeutil::is_anynumeric(types, operand.type)) return declared;
-  // A variant for a wider type promotes its operand, and returns that type.
-  const model_ptr returned = typeutil::factor(types, declared.type).prime;
-  return {operand.type, operand.is_certain && commontype::includes(types, operand.type, returned)};
+model_ptr unary_arithmetic_type(const schema& types, const finfo&, argument_types operands,
+                                const model_ptr& declared) {
+  const model_ptr& operand = operands[0].type;
+  if (typeutil::is_empty_sequence(types, operand)) return typeutil::empty_sequence_type();
+  return typeutil::is_anynumeric(types, operand) ? operand : declared;
 }
 
-// The signatures promise one number, but the exact averages of nothing are nothing.
-static_type average_type(const schema& types, const finfo&, argument_types arguments,
-                         const static_type& declared) {
-  const bool has_items =
-      arguments[0].is_certain && typeutil::factor(types, arguments[0].type).min > 0;
-  return {declared.type, declared.is_certain && has_items};
+// The signatures promise one number; the averages of nothing are nothing, which only makes the
+// type less sure (builtin_certainty::of_average).
+model_ptr average_type(const schema&, const finfo&, argument_types, const model_ptr& declared) {
+  return declared;
 }
 
 struct named_rule {
@@ -112,31 +92,33 @@ struct named_rule {
   builtin_type_rule rule;
 };
 
+using enum builtin_certainty;
+
 constexpr std::string_view numeric_types[] = {"numeric", "double",  "float",
                                               "decimal", "integer", "int"};
 
 constexpr named_rule rules[] = {
-    {namespaces::op_uri, "*-add", 2, arithmetic_type},
-    {namespaces::op_uri, "*-subtract", 2, arithmetic_type},
-    {namespaces::op_uri, "*-multiply", 2, arithmetic_type},
-    {namespaces::op_uri, "*-divide", 2, arithmetic_type},
-    {namespaces::op_uri, "*-mod", 2, arithmetic_type},
-    {namespaces::op_uri, "numeric-idivide", 2, arithmetic_type},
-    {namespaces::op_uri, "*-unary-plus", 1, unary_arithmetic_type},
-    {namespaces::op_uri, "*-unary-minus", 1, unary_arithmetic_type},
-    {namespaces::fn_uri, "data", 1, data_type},
-    {namespaces::fn_uri, "copy", 1, copy_type},
-    {namespaces::fn_uri, "distinct-values", 1, distinct_type},
-    {namespaces::fn_uri, "distinct-nodes", 1, distinct_type},
-    {namespaces::kvu_uri, "docorder", 1, distinct_type},
-    {namespaces::kvu_uri, "distinct-docorder", 1, distinct_type},
-    {namespaces::fn_uri, "avg-int", 1, average_type},
-    {namespaces::fn_uri, "avg-integer", 1, average_type},
-    {namespaces::fn_uri, "avg-decimal", 1, average_type},
+    {namespaces::op_uri, "*-add", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "*-subtract", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "*-multiply", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "*-divide", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "*-mod", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "numeric-idivide", 2, {arithmetic_type, of_arithmetic}},
+    {namespaces::op_uri, "*-unary-plus", 1, {unary_arithmetic_type, of_sign}},
+    {namespaces::op_uri, "*-unary-minus", 1, {unary_arithmetic_type, of_sign}},
+    {namespaces::fn_uri, "data", 1, {data_type, of_values}},
+    {namespaces::fn_uri, "copy", 1, {copy_type, of_argument}},
+    {namespaces::fn_uri, "distinct-values", 1, {distinct_type, of_items}},
+    {namespaces::fn_uri, "distinct-nodes", 1, {distinct_type, of_items}},
+    {namespaces::kvu_uri, "docorder", 1, {distinct_type, of_items}},
+    {namespaces::kvu_uri, "distinct-docorder", 1, {distinct_type, of_items}},
+    {namespaces::fn_uri, "avg-int", 1, {average_type, of_average}},
+    {namespaces::fn_uri, "avg-integer", 1, {average_type, of_average}},
+    {namespaces::fn_uri, "avg-decimal", 1, {average_type, of_average}},
 };
 
 // The table with its stars spelt out, by name and arity.
-using rule_index = std::unordered_map<std::string, builtin_type_rule>;
+using rule_index = std::unordered_map<std::string, const builtin_type_rule*>;
 
 std::string key_of(std::string_view uri, std::string_view local, std::size_t arity) {
   return std::string(uri) + ' ' + std::string(local) + ' ' + std::to_string(arity);
@@ -146,12 +128,12 @@ rule_index index_rules() {
   rule_index index;
   for (const named_rule& entry : rules) {
     if (!entry.local.starts_with('*')) {
-      index.emplace(key_of(entry.uri, entry.local, entry.arity), entry.rule);
+      index.emplace(key_of(entry.uri, entry.local, entry.arity), &entry.rule);
       continue;
     }
     for (const std::string_view type : numeric_types) {
       const std::string local = std::string(type) + std::string(entry.local.substr(1));
-      index.emplace(key_of(entry.uri, local, entry.arity), entry.rule);
+      index.emplace(key_of(entry.uri, local, entry.arity), &entry.rule);
     }
   }
   return index;
@@ -159,7 +141,7 @@ rule_index index_rules() {
 
 }  // namespace
 
-builtin_type_rule lookup_bltin_fctn_type_rule(const rqname& name, std::size_t arity) {
+const builtin_type_rule* lookup_bltin_fctn_type_rule(const rqname& name, std::size_t arity) {
   static const rule_index index = index_rules();
   if (name.uri.is_wildcard) return nullptr;
   const auto found = index.find(key_of(name.uri.text, name.local, arity));

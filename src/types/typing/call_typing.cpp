@@ -6,7 +6,6 @@
 #include "types/algebra/typeutil.hpp"
 #include "types/schema/sequence_types.hpp"
 #include "types/typing/builtin_rules.hpp"
-#include "types/typing/commontype.hpp"
 
 namespace korvu::typing {
 namespace {
@@ -52,6 +51,23 @@ const function_binding* args_match_signature(const typing_env& env, const rqname
   return nullptr;
 }
 
+// Whether all values of the argument lead to the same variant. An empty value fits every variant:
+// that makes no difference to an operator, but an aggregate would give the zero of another type.
+bool decides_variant(const schema& types, const static_type& argument,
+                     const declared_type& parameter) {
+  if (!argument.is_certain) return false;
+  const factored_units given = typeutil::factor_with_units(types, argument.type);
+  if (given.max == 0) return true;
+  if (given.min == 0 && typeutil::factor_datatype(parameter.declared).max != 1) return false;
+  const std::vector<model_ptr> units = real_units(given);
+  return std::all_of(units.begin(), units.end(), [&](const model_ptr& unit) {
+    return unit->is<AtomicModel>() &&
+           unit->as<AtomicModel>()->type == units.front()->as<AtomicModel>()->type;
+  });
+}
+
+}  // namespace
+
 const function_binding& match_function_signature(const typing_env& env, const finfo& location,
                                                  const rqname& name,
                                                  std::span<const static_type> arguments) {
@@ -68,40 +84,12 @@ const function_binding& match_function_signature(const typing_env& env, const fi
                          ")' do not match function's signature.\n");
 }
 
-// Whether all values of the argument lead to the same variant. An empty value fits every variant:
-// that makes no difference to an operator, but an aggregate would give the zero of another type.
-bool decides_variant(const schema& types, const static_type& argument,
-                     const declared_type& parameter) {
-  if (!argument.is_certain) return false;
-  const factored_units given = typeutil::factor_with_units(types, argument.type);
-  if (given.max == 0) return true;
-  if (given.min == 0 && typeutil::factor_datatype(parameter.declared).max != 1) return false;
-  const std::vector<model_ptr> units = real_units(given);
-  return std::all_of(units.begin(), units.end(), [&](const model_ptr& unit) {
-    return unit->is<AtomicModel>() &&
-           unit->as<AtomicModel>()->type == units.front()->as<AtomicModel>()->type;
-  });
-}
-
-bool all_results_fit(const typing_env& env, const rqname& name, std::size_t arity,
-                     const model_ptr& type) {
-  const auto candidates = env.get_allfctn(name, arity);
-  return std::all_of(candidates.begin(), candidates.end(), [&](const function_binding& candidate) {
-    return typeutil::is_subtype_of(env.schemaenv(), candidate.types.result.type, type);
-  });
-}
-
-}  // namespace
-
-static_type eval_type_fctn_appl(const typing_env& env, const finfo& location, const rqname& name,
-                                std::span<const static_type> arguments) {
-  const schema& types = env.schemaenv();
-  const function_binding& chosen = match_function_signature(env, location, name, arguments);
-  static_type result = type_of_declaration(types, chosen.types.result.declared);
-  result.is_certain &= choice_is_certain(env, name, arguments) ||
-                       all_results_fit(env, name, arguments.size(), result.type);
-  const builtin_type_rule rule = lookup_bltin_fctn_type_rule(chosen.name, arguments.size());
-  return rule ? rule(types, location, arguments, result) : result;
+model_ptr eval_type_fctn_appl(const typing_env& env, const finfo& location,
+                              const function_binding& chosen,
+                              std::span<const static_type> arguments) {
+  const model_ptr declared = type_of_declaration(chosen.types.result.declared);
+  const builtin_type_rule* rule = lookup_bltin_fctn_type_rule(chosen.name, arguments.size());
+  return rule ? rule->type(env.schemaenv(), location, arguments, declared) : declared;
 }
 
 const rqname& match_function_signature_name(const typing_env& env, const finfo& location,
@@ -120,28 +108,22 @@ bool choice_is_certain(const typing_env& env, const rqname& name,
                               });
 }
 
-static_type type_of_declaration(const schema& types, const datatype& declared) {
-  // Evaluation tests every declaration, except one that names a type.
-  const model_ptr type = mapping::map_resolved_datatype_to_model(declared);
-  if (!std::holds_alternative<TypeRef>(declared.kind)) return {type, true};
-  const model_ptr anything =
-      fmkmodel(Occurrence{typeutil::anyitem_type(), 0, occurrence::unbounded});
-  return {type, commontype::includes(types, type, anything)};
+model_ptr type_of_declaration(const datatype& declared) {
+  return mapping::map_resolved_datatype_to_model(declared);
 }
 
-static_type check_type_declaration(const schema& types, const finfo& location,
-                                   const std::optional<datatype>& declared, static_type inferred) {
+model_ptr check_type_declaration(const schema& types, const finfo& location,
+                                 const std::optional<datatype>& declared,
+                                 const model_ptr& inferred) {
   if (!declared) return inferred;
-  static_type result = type_of_declaration(types, *declared);
-  if (!typeutil::is_subtype_of(types, inferred.type, result.type)) {
-    throw error::query(
-        error::Static_Type_Error, location,
-        "Type declaration failed.  Type:\n\n" + bprintf(print::print_model, inferred.type) +
-            "\n is not subtype of:\n\n" + bprintf(print::print_datatype, *declared) + ".\n\n");
+  const model_ptr type = type_of_declaration(*declared);
+  if (!typeutil::is_subtype_of(types, inferred, type)) {
+    throw error::query(error::Static_Type_Error, location,
+                       "Type declaration failed.  Type:\n\n" +
+                           bprintf(print::print_model, inferred) + "\n is not subtype of:\n\n" +
+                           bprintf(print::print_datatype, *declared) + ".\n\n");
   }
-  result.is_certain |= inferred.is_certain;
-  result.is_one_atomic_value = inferred.is_certain && inferred.type->is<AtomicModel>();
-  return result;
+  return type;
 }
 
 }  // namespace korvu::typing

@@ -6,6 +6,7 @@
 #include "types/algebra/simplification.hpp"
 #include "types/schema/sequence_types.hpp"
 #include "types/typing/call_typing.hpp"
+#include "types/typing/certainty.hpp"
 #include "types/typing/commontype.hpp"
 #include "types/typing/typing.hpp"
 
@@ -33,43 +34,43 @@ static_type infer_generated_case(const typing_env& env, const cexpr_ptr& body) {
   if (!type.type->is<NoneModel>()) return type;
   const auto candidates = env.get_allfctn(call->name, call->arguments.size());
   if (candidates.empty()) return infer(env, body);
-  return {candidates.front().types.result.type, candidates.size() == 1};
+  return unmatched_call(candidates);
 }
 
+// Types the clauses in order, and notes in the trace what it saw of each.
 class case_walk {
  public:
-  case_walk(const typing_env& env, const cexpr& node, const static_type& operand)
+  case_walk(const typing_env& env, const cexpr& node, const static_type& operand,
+            typing_trace& trace)
       : env_(env),
         types_(env.schemaenv()),
         is_written_(is_written_in_query(node)),
-        operand_is_certain_(operand.is_certain),
-        input_(typeutil::factor_with_units(types_, operand.type)) {}
+        operand_(operand),
+        input_(typeutil::factor_with_units(types_, operand.type)),
+        trace_(trace) {}
 
   void add_case(const case_clause<cexpr_ptr>& clause) {
     const datatype& tested = *clause.test.type;
     const model_ptr part = commontype::small_type(env_, input_, typeutil::factor_datatype(tested));
-    const static_type whole = type_of_declaration(types_, tested);
+    const model_ptr whole = type_of_declaration(tested);
     passed_.push_back(tested);
-    if (part->is<NoneModel>()) return skip(clause, whole, operand_is_certain_);
-    take(clause, {part, operand_is_certain_ || commontype::includes(types_, part, whole.type)});
+    if (part->is<NoneModel>()) {
+      return skip(clause, bound::checked(types_, tested, whole),
+                  case_is_certainly_skipped(operand_));
+    }
+    take(clause, bound::case_part(types_, part, whole, operand_));
   }
 
   void add_default(const case_clause<cexpr_ptr>& clause) {
-    const static_type whole{
-        typeutil::defactor({schemautil::weakunion_types(input_.units), input_.min, input_.max}),
-        operand_is_certain_};
-    if (!commontype::covers(types_, passed_, whole.type)) return take(clause, whole);
-    skip(clause, whole,
-         operand_is_certain_ && commontype::certainly_covers(types_, passed_, whole.type));
+    const model_ptr whole =
+        typeutil::defactor({schemautil::weakunion_types(input_.units), input_.min, input_.max});
+    const static_type rest = bound::part_of(whole, operand_);
+    if (!commontype::covers(types_, passed_, whole)) return take(clause, rest);
+    skip(clause, rest, default_is_certainly_skipped(types_, passed_, whole, operand_));
   }
 
-  static_type result() const {
-    const model_ptr type = simplification::rec_simplify_ty(types_, schemautil::union_types(taken_));
-    const bool skipped_cases_fit =
-        std::all_of(doubtful_.begin(), doubtful_.end(), [&](const static_type& body) {
-          return body.is_certain && commontype::includes(types_, type, body.type);
-        });
-    return {type, taken_are_certain_ && skipped_cases_fit};
+  model_ptr result() const {
+    return simplification::rec_simplify_ty(types_, schemautil::union_types(taken_));
   }
 
  private:
@@ -79,37 +80,38 @@ class case_walk {
 
   void take(const case_clause<cexpr_ptr>& clause, const static_type& bound) {
     const typing_env scope = scope_of(clause, bound);
-    const static_type body =
+    static_type body =
         is_written_ ? infer(scope, clause.body) : infer_generated_case(scope, clause.body);
     taken_.push_back(body.type);
-    taken_are_certain_ &= body.is_certain;
+    trace_.clauses.push_back({true, false, std::move(body)});
   }
 
   void skip(const case_clause<cexpr_ptr>& clause, const static_type& bound, bool certainly) {
     static_type body = infer_unreachable(scope_of(clause, bound), clause.body);
-    if (!certainly) doubtful_.push_back(std::move(body));
+    trace_.clauses.push_back({false, certainly, std::move(body)});
   }
 
   const typing_env& env_;
   const schema& types_;
   const bool is_written_;
-  const bool operand_is_certain_;
+  const static_type& operand_;
   const factored_units input_;
+  typing_trace& trace_;
 
   std::vector<datatype> passed_;
   std::vector<model_ptr> taken_;
-  bool taken_are_certain_ = true;
-  std::vector<static_type> doubtful_;  // cases that were skipped, but might be taken after all
 };
 
 }  // namespace
 
-static_type typeswitch_type(const typing_env& env, const cexpr& node) {
+model_ptr typeswitch_type(const typing_env& env, const cexpr& node, typing_trace& trace) {
   const CTypeswitch& typeswitch = *node.as<CTypeswitch>();
-  static_type operand = infer(env, typeswitch.operand);
-  if (schemautil::none_type(env.schemaenv(), operand.type)) return operand;
+  const static_type operand = infer(env, typeswitch.operand);
+  trace.add(typeswitch.operand, operand);
+  if (schemautil::none_type(env.schemaenv(), operand.type)) return operand.type;
 
-  case_walk walk(env, node, operand);
+  trace.clauses.reserve(typeswitch.cases.size());
+  case_walk walk(env, node, operand, trace);
   for (const auto& clause : typeswitch.cases) {
     if (!clause.test.type) {
       walk.add_default(clause);
@@ -125,7 +127,7 @@ static_type infer_unreachable(const typing_env& env, const cexpr_ptr& expression
     return infer(env, expression);
   } catch (const error::query& failure) {
     if (failure.kind() != error::Static_Type_Error) throw;
-    return {typeutil::empty_choice_type(), false};
+    return bound::doubtful(typeutil::empty_choice_type());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "types/algebra/simplification.hpp"
 #include "types/algebra/typeutil.hpp"
 #include "types/typing/call_typing.hpp"
+#include "types/typing/certainty.hpp"
 #include "types/typing/commontype.hpp"
 #include "types/typing/step_typing.hpp"
 #include "types/typing/typeswitch_typing.hpp"
@@ -42,234 +43,211 @@ model_ptr get_tuple_component(const uqname& field, const model_ptr& type, const 
           "Tuple component " + namespaces::string_of_uqname(field) + " not found in tuple");
 }
 
-// The rules. Each gives the type of `node`, not yet simplified.
+// The rules. Each gives the type of `node`, not yet simplified, and notes in the trace what it saw
+// of its operands; certainty.hpp decides from that how sure the type is.
 class judgement {
  public:
-  judgement(const typing_env& env, const cexpr& node)
-      : env_(env), types_(env.schemaenv()), node_(node) {}
+  judgement(const typing_env& env, const cexpr& node, typing_trace& trace)
+      : env_(env), types_(env.schemaenv()), node_(node), trace_(trace) {}
 
-  static_type operator()(const CEmpty&) const { return certain(EmptyModel{}); }
-  static_type operator()(const CVar& variable) const {
-    return env_.getvar(node_.loc, variable.name);
+  model_ptr operator()(const CEmpty&) const { return made(EmptyModel{}); }
+  model_ptr operator()(const CVar& variable) const {
+    return env_.getvar(node_.loc, variable.name).type;
   }
-  static_type operator()(const CLiteral& literal) const {
-    return certain(AtomicModel{literal.value.type()});
-  }
-
-  static_type operator()(const CSequence& sequence) const {
-    const static_type second = infer(env_, sequence.second);
-    const static_type first = infer(env_, sequence.first);
-    return {made(SequenceModel{first.type, second.type}), first.is_certain && second.is_certain};
+  model_ptr operator()(const CLiteral& literal) const {
+    return made(AtomicModel{literal.value.type()});
   }
 
-  static_type operator()(const CIf& choice) const {
+  model_ptr operator()(const CSequence& sequence) const {
+    const model_ptr second = type_of(sequence.second);
+    return made(SequenceModel{type_of(sequence.first), second});
+  }
+
+  model_ptr operator()(const CIf& choice) const {
     if (!schemautil::is_bool_type(type_of(choice.condition))) {
       fail("Predicate in 'if' expression is not a boolean");
     }
-    const static_type otherwise = infer(env_, choice.else_branch);
-    const static_type then = infer(env_, choice.then_branch);
-    return {made(ChoiceModel{then.type, otherwise.type}), then.is_certain && otherwise.is_certain};
+    const model_ptr otherwise = type_of(choice.else_branch);
+    return made(ChoiceModel{type_of(choice.then_branch), otherwise});
   }
 
-  static_type operator()(const CLet& let) const {
-    return infer(env_.addvar(let.variable, declared(let.type, infer(env_, let.value))), let.body);
+  model_ptr operator()(const CLet& let) const {
+    return type_of(env_.addvar(let.variable, declared(let.type, typed(let.value))), let.body);
   }
 
-  static_type operator()(const CTypeswitch&) const { return typeswitch_type(env_, node_); }
+  model_ptr operator()(const CTypeswitch&) const { return typeswitch_type(env_, node_, trace_); }
 
-  static_type operator()(const CFor& loop) const {
+  model_ptr operator()(const CFor& loop) const {
     const typing_env counted =
-        loop.position ? env_.addvar(*loop.position, {typeutil::integer_type(), true}) : env_;
+        loop.position ? env_.addvar(*loop.position, bound::position()) : env_;
     const auto scope = [&](const static_type& item) {
       return loop.position == loop.variable ? counted : counted.addvar(loop.variable, item);
     };
     const iteration over = iterate(loop.input);
-    if (over.is_idle) return over.skip(scope(over.item), loop.body);
-    return repeated(infer(scope(declared(loop.type, over.item)), loop.body), over);
+    if (over.is_idle) return skip(over, scope(over.item), loop.body);
+    return repeated(type_of(scope(declared(loop.type, over.item)), loop.body), over);
   }
 
-  static_type operator()(const CForTuple& loop) const {
+  model_ptr operator()(const CForTuple& loop) const {
     const iteration over = iterate(loop.input);
     const typing_env scope = env_.addvar(loop.variable, over.item);
-    return over.is_idle ? over.skip(scope, loop.body) : repeated(infer(scope, loop.body), over);
+    return over.is_idle ? skip(over, scope, loop.body) : repeated(type_of(scope, loop.body), over);
   }
 
-  static_type operator()(const CSort& sort) const {
+  model_ptr operator()(const CSort& sort) const {
     iteration over = iterate(sort.input);
     over.item.type = simplification::rec_simplify_ty(types_, over.item.type);
     const typing_env scope = env_.addvar(sort.variable, over.item);
-    if (over.is_idle) return over.skip(scope, sort.key);
-    if (!typeutil::is_sorttype(types_, infer(scope, sort.key).type)) {
+    if (over.is_idle) return skip(over, scope, sort.key);
+    if (!typeutil::is_sorttype(types_, type_of(scope, sort.key))) {
       fail("'sortby' ordering expression should be an optional item");
     }
-    return repeated(over.item, over);
+    return repeated(over.item.type, over);
   }
 
-  static_type operator()(const CUnordered& unordered) const {
+  model_ptr operator()(const CUnordered& unordered) const {
     const iteration over = iterate(unordered.operand);
-    return over.is_idle ? over.input : repeated(over.item, over);
+    return over.is_idle ? over.input : repeated(over.item.type, over);
   }
 
-  static_type operator()(const CSome& some) const { return quantified(some); }
-  static_type operator()(const CEvery& every) const { return quantified(every); }
+  model_ptr operator()(const CSome& some) const { return quantified(some); }
+  model_ptr operator()(const CEvery& every) const { return quantified(every); }
 
-  static_type operator()(const CCall& call) const {
-    std::vector<static_type> arguments;
-    arguments.reserve(call.arguments.size());
-    for (const cexpr_ptr& argument : call.arguments) arguments.push_back(infer(env_, argument));
-    return eval_type_fctn_appl(env_, node_.loc, call.name, arguments);
+  model_ptr operator()(const CCall& call) const {
+    for (const cexpr_ptr& argument : call.arguments) typed(argument);
+    trace_.chosen = &match_function_signature(env_, node_.loc, call.name, trace_.types);
+    return eval_type_fctn_appl(env_, node_.loc, *trace_.chosen, trace_.types);
   }
 
-  static_type operator()(const CStep& step) const {
+  model_ptr operator()(const CStep& step) const {
     const model_ptr& context = env_.getvar(node_.loc, kvu_dot()).type;
     const model_ptr reached = tpath::eval_axis_type(env_, step.direction, context);
-    const model_ptr type = tpath::eval_node_test_type(env_, step.direction, step.test, reached);
-    // A step's type comes from the content of the context's type, which is never certain.
-    return {type, tpath::allows_every_match(types_, step.test, type)};
+    return tpath::eval_node_test_type(env_, step.direction, step.test, reached);
   }
 
-  static_type operator()(const CDocument& document) const {
-    return certain(DocumentModel{type_of(document.content)});
+  model_ptr operator()(const CDocument& document) const {
+    return made(DocumentModel{type_of(document.content)});
   }
-  static_type operator()(const CElement& element) const {
+  model_ptr operator()(const CElement& element) const {
     return element_constructor_type(element.name, element.content);
   }
-  static_type operator()(const CComputedElement& element) const {
+  model_ptr operator()(const CComputedElement& element) const {
     require_string(element.name, "Computed element constructor name of type ");
     return element_constructor_type(wildcard_relem_symbol, element.content);
   }
-  static_type operator()(const CAttribute& attribute) const {
+  model_ptr operator()(const CAttribute& attribute) const {
     return attribute_constructor_type(attribute.name, attribute.content);
   }
-  static_type operator()(const CComputedAttribute& attribute) const {
+  model_ptr operator()(const CComputedAttribute& attribute) const {
     require_string(attribute.name, "Computed attribute constructor name of type ");
     return attribute_constructor_type(wildcard_rattr_symbol, attribute.content);
   }
-  static_type operator()(const CText& text) const {
+  model_ptr operator()(const CText& text) const {
     require_string(text.content, "Computed text node contains expression of type ");
-    return certain(TextModel{});
+    return made(TextModel{});
   }
-  static_type operator()(const CTextLiteral& literal) const {
-    return literal.text.empty() ? overlooked() : certain(TextModel{});
+  // No type stands for comments, processing instructions or empty text.
+  model_ptr operator()(const CTextLiteral& literal) const {
+    return literal.text.empty() ? made(EmptyModel{}) : made(TextModel{});
   }
-  static_type operator()(const CPI&) const { return overlooked(); }
-  static_type operator()(const CComment&) const { return overlooked(); }
+  model_ptr operator()(const CPI&) const { return made(EmptyModel{}); }
+  model_ptr operator()(const CComment&) const { return made(EmptyModel{}); }
 
-  static_type operator()(const CError& call) const {
+  model_ptr operator()(const CError& call) const {
     if (!typeutil::is_subtype_of(types_, type_of(call.operand),
                                  typeutil::anyitem_optional_type())) {
       fail("fn:error function expects item?");
     }
-    return certain(NoneModel{});
+    return made(NoneModel{});
   }
 
-  static_type operator()(const CTreat& treat) const { return believed(treat.operand, treat.type); }
-  static_type operator()(const CValidate& validate) const {
+  model_ptr operator()(const CTreat& treat) const { return believed(treat.operand, treat.type); }
+  model_ptr operator()(const CValidate& validate) const {
     return believed(validate.operand, validate.type);
   }
 
-  static_type operator()(const CCast& cast) const {
-    const static_type operand = infer(env_, cast.operand);
-    if (!typeutil::is_anyatomic_optional(types_, operand.type)) {
+  model_ptr operator()(const CCast& cast) const {
+    if (!typeutil::is_anyatomic_optional(types_, type_of(cast.operand))) {
       fail("Content of cast expression not an atomic type or empty sequence");
     }
-    // The cast of nothing is nothing, whatever the target.
-    const bool has_operand = operand.is_one_atomic_value ||
-                             (operand.is_certain && typeutil::is_anyatomic(types_, operand.type));
-    return {cast.type, has_operand || typeutil::factor(types_, cast.type).min == 0};
+    return cast.type;
   }
 
-  static_type operator()(const CAssertSubtype&) const {
-    return certain(AtomicModel{AtomicBoolean});
-  }
-  static_type operator()(const CAssertIntersect&) const {
-    return certain(AtomicModel{AtomicBoolean});
-  }
+  model_ptr operator()(const CAssertSubtype&) const { return made(AtomicModel{AtomicBoolean}); }
+  model_ptr operator()(const CAssertIntersect&) const { return made(AtomicModel{AtomicBoolean}); }
 
-  // A key may as well hold attributes or atomic values.
-  static_type operator()(const CKeyRef&) const {
-    return {typeutil::document_or_element_type(), false};
-  }
+  model_ptr operator()(const CKeyRef&) const { return typeutil::document_or_element_type(); }
 
-  static_type operator()(const CTuple& tuple) const {
+  model_ptr operator()(const CTuple& tuple) const {
     TupleModel type;
-    bool is_certain = !tuple.fields.empty();  // an empty tuple is dropped from its stream
     for (const tuple_field& field : tuple.fields) {
-      const static_type value = infer(env_, field.value);
-      type.fields.push_back({field.name, value.type});
-      is_certain &= value.is_certain;
+      type.fields.push_back({field.name, type_of(field.value)});
     }
-    return {made(std::move(type)), is_certain};
+    return made(std::move(type));
   }
 
-  static_type operator()(const CTupleField& access) const {
-    const static_type tuple = infer(env_, access.tuple);
-    return {get_tuple_component(access.field, tuple.type, node_.loc), tuple.is_certain};
+  model_ptr operator()(const CTupleField& access) const {
+    return get_tuple_component(access.field, type_of(access.tuple), node_.loc);
   }
 
  private:
   // The input of a loop, factored into the type of one item and the number of turns.
   struct iteration {
-    static_type input;
+    model_ptr input;
     bool is_idle;  // the input is () or none
     static_type item;
     occurrence_range turns;
-
-    static_type skip(const typing_env& scope, const cexpr_ptr& body) const {
-      infer_unreachable(scope, body);
-      return input;
-    }
   };
 
   iteration iterate(const cexpr_ptr& expression) const {
-    const static_type input = infer(env_, expression);
+    const static_type input = typed(expression);
     const auto idle = [&](const model_ptr& type) {
-      return iteration{
-          {type, input.is_certain}, true, {typeutil::empty_choice_type(), false}, {0, 0}};
+      return iteration{type, true, bound::doubtful(typeutil::empty_choice_type()), {0, 0}};
     };
     if (schemautil::empty_type(types_, input.type)) return idle(typeutil::empty_sequence_type());
     if (schemautil::none_type(types_, input.type)) return idle(typeutil::empty_choice_type());
     const factored_type factored = typeutil::factor(types_, input.type);
-    return {input, false, {factored.prime, input.is_certain}, {factored.min, factored.max}};
+    return {input.type, false, bound::part_of(factored.prime, input), {factored.min, factored.max}};
   }
 
-  // An uncertain number of turns does no harm to a type that allows any number of items.
-  static_type repeated(const static_type& body, const iteration& over) const {
-    const model_ptr type = made(Occurrence{body.type, over.turns.min, over.turns.max});
-    if (!body.is_certain || over.input.is_certain) return {type, body.is_certain};
-    return {type, commontype::includes(types_, type,
-                                       made(Occurrence{body.type, 0, occurrence::unbounded}))};
+  // A loop that never turns gives the type of its input.
+  model_ptr skip(const iteration& over, const typing_env& scope, const cexpr_ptr& body) const {
+    trace_.add(body, infer_unreachable(scope, body));
+    return over.input;
+  }
+
+  model_ptr repeated(const model_ptr& body, const iteration& over) const {
+    return made(Occurrence{body, over.turns.min, over.turns.max});
   }
 
   template <typename Quantifier>
-  static_type quantified(const Quantifier& quantifier) const {
+  model_ptr quantified(const Quantifier& quantifier) const {
     const iteration over = iterate(quantifier.input);
     if (over.is_idle) {
-      return {over.skip(env_.addvar(quantifier.variable, over.item), quantifier.condition).type,
-              false};
+      return skip(over, env_.addvar(quantifier.variable, over.item), quantifier.condition);
     }
     const typing_env scope = env_.addvar(quantifier.variable, declared(quantifier.type, over.item));
-    if (!schemautil::is_bool_type(infer(scope, quantifier.condition).type)) {
+    if (!schemautil::is_bool_type(type_of(scope, quantifier.condition))) {
       fail("Predicate in quantified expression is not a boolean");
     }
-    return certain(AtomicModel{AtomicBoolean});
+    return made(AtomicModel{AtomicBoolean});
   }
 
-  static_type element_constructor_type(relem_symbol name, const cexpr_ptr& content) const {
-    static_type element = certain(LocalElement{name, std::nullopt, type_of(content)});
-    if (!typeutil::is_element(types_, element.type)) {
+  model_ptr element_constructor_type(relem_symbol name, const cexpr_ptr& content) const {
+    const model_ptr element = made(LocalElement{name, std::nullopt, type_of(content)});
+    if (!typeutil::is_element(types_, element)) {
       fail("Content of element " + name.string() + " contains both atomic types and nodes.");
     }
     return element;
   }
 
-  static_type attribute_constructor_type(rattr_symbol name, const cexpr_ptr& content) const {
+  model_ptr attribute_constructor_type(rattr_symbol name, const cexpr_ptr& content) const {
     const model_ptr type = type_of(content);
-    if (typeutil::is_anysimpletype(types_, type)) return certain(LocalAttribute{name, type});
+    if (typeutil::is_anysimpletype(types_, type)) return made(LocalAttribute{name, type});
     if (!typeutil::is_anynode_sequence(types_, type)) {
       fail("Content of attribute " + name.string() + " contains both atomic types and nodes");
     }
-    return certain(LocalAttribute{name, made(AtomicModel{AtomicUntyped})});
+    return made(LocalAttribute{name, made(AtomicModel{AtomicUntyped})});
   }
 
   void require_string(const cexpr_ptr& operand, const std::string& complaint) const {
@@ -279,24 +257,31 @@ class judgement {
     }
   }
 
-  static_type believed(const cexpr_ptr& operand, const model_ptr& type) const {
-    infer(env_, operand);
-    return {type, true};
+  model_ptr believed(const cexpr_ptr& operand, const model_ptr& type) const {
+    typed(operand);
+    return type;
   }
-  static_type declared(const std::optional<datatype>& type, static_type inferred) const {
-    return check_type_declaration(types_, node_.loc, type, std::move(inferred));
+  static_type declared(const std::optional<datatype>& type, const static_type& value) const {
+    const model_ptr checked = check_type_declaration(types_, node_.loc, type, value.type);
+    return bound::declared(types_, type, checked, value);
   }
 
-  model_ptr type_of(const cexpr_ptr& operand) const { return infer(env_, operand).type; }
+  // What these give is valid until the next operand is typed.
+  const static_type& typed(const cexpr_ptr& operand) const { return typed(env_, operand); }
+  const static_type& typed(const typing_env& scope, const cexpr_ptr& operand) const {
+    return trace_.add(operand, infer(scope, operand));
+  }
+  model_ptr type_of(const cexpr_ptr& operand) const { return typed(operand).type; }
+  model_ptr type_of(const typing_env& scope, const cexpr_ptr& operand) const {
+    return typed(scope, operand).type;
+  }
   model_ptr made(model_desc desc) const { return fmkmodel(std::move(desc), node_.loc); }
-  static_type certain(model_desc desc) const { return {made(std::move(desc)), true}; }
-  // A node that no type stands for.
-  static_type overlooked() const { return {made(EmptyModel{}), false}; }
   [[noreturn]] void fail(std::string message) const { fail_at(node_.loc, std::move(message)); }
 
   const typing_env& env_;
   const schema& types_;
   const cexpr& node_;
+  typing_trace& trace_;
 };
 
 // One item put before a simplified type leaves it simplified. Knowing that keeps long lists linear.
@@ -311,8 +296,10 @@ void trace(const model_ptr& type) {
   formatter::standard_output()->print("@?%a\n", with(print::print_model, type));
 }
 
-static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) {
-  static_type result = std::visit(judgement(env, *expression), expression->desc);
+// What follows the rule stays out of the frame that a nested expression recurses through.
+[[gnu::noinline]] static_type finished(const typing_env& env, const cexpr_ptr& expression,
+                                       const model_ptr& type, const typing_trace& seen) {
+  static_type result = certainty_of(env, *expression, type, seen);
   const bool debug_on = conf::settings().debug_on;
   if (debug_on) {
     formatter::standard_output()->print("@?%a", with(print::print_core_expr, expression));
@@ -330,6 +317,12 @@ static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) 
   return result;
 }
 
+static_type simplified_type(const typing_env& env, const cexpr_ptr& expression) {
+  typing_trace seen;
+  const model_ptr type = std::visit(judgement(env, *expression, seen), expression->desc);
+  return finished(env, expression, type, seen);
+}
+
 // A function reads its caller's context item rather than a global one, and of a global that is
 // declared twice, whichever is bound at the time of the call.
 typing_env seen_from_functions(const typing_env& globals) {
@@ -337,7 +330,7 @@ typing_env seen_from_functions(const typing_env& globals) {
   std::unordered_set<uqname> seen{kvu_dot()};
   for (const auto& [name, type] : globals.varenv()) {
     if (!seen.insert(name).second)
-      scope = scope.addvar(name, {globals.getvar(bogus_finfo, name).type, false});
+      scope = scope.addvar(name, bound::doubtful(globals.getvar(bogus_finfo, name).type));
   }
   return scope;
 }
@@ -353,8 +346,9 @@ void fctn_eval_type_cexpr(const typing_env& env, const cfunction_def& definition
 
   typing_env scope = env;
   for (std::size_t i = parameters.size(); i-- > 0;) {
-    scope =
-        scope.addvar(defined->parameters[i], type_of_declaration(types, parameters[i].declared));
+    const datatype& declared = parameters[i].declared;
+    scope = scope.addvar(defined->parameters[i],
+                         bound::checked(types, declared, type_of_declaration(declared)));
   }
   const model_ptr body = eval_type_cexpr(scope, defined->body);
   const model_ptr& result = definition.types.result.type;

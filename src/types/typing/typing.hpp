@@ -1,9 +1,8 @@
 // Static typing: one rule for each kind of core expression.
 //
 // Every expression that is visited gets its simplified type as its annotation, or none when typing
-// it failed. Some rules are optimistic, so that more queries pass: they take a parent to exist, an
-// element to have a value, a document to hold no comment. Each rule therefore also says whether
-// its type is certain, and the optimiser acts on no other.
+// it failed. The rules compute types only; whether a type is certain, which is all that the
+// optimiser acts on, certainty.hpp decides from what each rule saw.
 #pragma once
 
 #include "types/typing/typing_env.hpp"
