@@ -16,6 +16,14 @@ constexpr std::array typed_variants = {AtomicDouble,  AtomicFloat,  AtomicDecima
                                        AtomicInteger, AtomicInt,    AtomicString,
                                        AtomicQName,   AtomicAnyURI, AtomicBoolean};
 
+// The condition of an untyped quantifier, without the fn:boolean around it.
+const cexpr_ptr& bare_condition(const CSome& some) {
+  const cexpr_ptr* inner = operand_of(some.condition, namespaces::fn_uri, "boolean");
+  return inner ? *inner : some.condition;
+}
+
+}  // namespace
+
 // One side of a general comparison: $own, cast after the type of $other if it is untyped. Where
 // that suggests no cast, the result is the untyped value under either of its names.
 bool is_cast_after(const cexpr_ptr& expression, const uqname& own, const uqname& other) {
@@ -35,14 +43,6 @@ bool is_cast_after(const cexpr_ptr& expression, const uqname& own, const uqname&
          !cases[3].test.type &&
          (is_variable(cases[3].body, untyped) || is_variable(cases[3].body, own));
 }
-
-// The condition of an untyped quantifier, without the fn:boolean around it.
-const cexpr_ptr& bare_condition(const CSome& some) {
-  const cexpr_ptr* inner = operand_of(some.condition, namespaces::fn_uri, "boolean");
-  return inner ? *inner : some.condition;
-}
-
-}  // namespace
 
 std::optional<pair_rules> comparison_rules_of(const call_shape& call) {
   const rqname& name = call.source.name;

@@ -23,6 +23,9 @@ struct untyped_switch {
 };
 std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression);
 
+// One side of a general comparison: $own, cast after the type of $other if it is untyped.
+bool is_cast_after(const cexpr_ptr& expression, const uqname& own, const uqname& other);
+
 // some $a in A satisfies some $b in B satisfies op($a', $b'), where B does not read $a.
 struct general_comparison {
   call_shape call;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "evaluation/cast.hpp"
+#include "evaluation/fused/comparison_shape.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
@@ -22,43 +23,6 @@ using index_list = std::vector<std::uint32_t>;
 const cexpr_ptr& without_boolean(const cexpr_ptr& expression) {
   const cexpr_ptr* inner = operand_of(expression, namespaces::fn_uri, "boolean");
   return inner ? without_boolean(*inner) : expression;
-}
-
-// typeswitch (operand) case $u as xs:untyped return `cast` default ... return `otherwise`
-struct untyped_switch {
-  const cexpr_ptr& operand;
-  const uqname& untyped;
-  const cexpr_ptr& cast;
-  const case_clause<cexpr_ptr>& otherwise;
-};
-
-std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression) {
-  const auto* choice = expression->as<CTypeswitch>();
-  if (!choice || choice->cases.size() != 2) return std::nullopt;
-  const case_clause<cexpr_ptr>& first = choice->cases[0];
-  if (!is_case_for(first, AtomicUntyped) || !first.variable || choice->cases[1].test.type) {
-    return std::nullopt;
-  }
-  return untyped_switch{choice->operand, *first.variable, first.body, choice->cases[1]};
-}
-
-// One side of a general comparison: $own, cast as the type of $other asks if it is untyped.
-bool is_general_side(const cexpr_ptr& expression, const uqname& own, const uqname& other) {
-  const std::optional<untyped_switch> outer = as_untyped_switch(expression);
-  if (!outer || !is_variable(outer->operand, own) || outer->otherwise.variable ||
-      !is_variable(outer->otherwise.body, own) || outer->untyped == other) {
-    return false;
-  }
-  const auto* inner = outer->cast->as<CTypeswitch>();
-  if (!inner || !is_variable(inner->operand, other) || inner->cases.size() != 4) return false;
-  const auto& cases = inner->cases;
-  const uqname& untyped = outer->untyped;
-  return std::none_of(cases.begin(), cases.end(), [](const auto& each) { return each.variable; }) &&
-         is_case_for(cases[0], AtomicUntyped) && is_cast_of(cases[0].body, AtomicString, untyped) &&
-         is_case_for(cases[1], AtomicString) && is_cast_of(cases[1].body, AtomicString, untyped) &&
-         is_case_for_numbers(cases[2]) && is_cast_of(cases[2].body, AtomicDouble, untyped) &&
-         !cases[3].test.type &&
-         (is_variable(cases[3].body, untyped) || is_variable(cases[3].body, own));
 }
 
 // One side of a value comparison: the operand, cast as a string if it is untyped. Gives the
@@ -104,8 +68,8 @@ std::optional<equality> as_general_equality(survey& facts, const cexpr_ptr& cond
   if (!inner || inner->type) return std::nullopt;
   const std::optional<cexpr_list> sides = equality_operands(facts, inner->condition);
   // Between them, the two sides read $a three times, which leaves none for B.
-  if (!sides || !is_general_side(sides->front(), outer->variable, inner->variable) ||
-      !is_general_side(sides->back(), inner->variable, outer->variable) ||
+  if (!sides || !is_cast_after(sides->front(), outer->variable, inner->variable) ||
+      !is_cast_after(sides->back(), inner->variable, outer->variable) ||
       facts.occurrences(outer->variable) != 3) {
     return std::nullopt;
   }
