@@ -116,7 +116,7 @@ model_ptr check_type_declaration(const schema& types, const finfo& location,
                                  const std::optional<datatype>& declared,
                                  const model_ptr& inferred) {
   if (!declared) return inferred;
-  const model_ptr type = type_of_declaration(*declared);
+  model_ptr type = type_of_declaration(*declared);
   if (!typeutil::is_subtype_of(types, inferred, type)) {
     throw error::query(error::Static_Type_Error, location,
                        "Type declaration failed.  Type:\n\n" +

@@ -234,7 +234,7 @@ class judgement {
   }
 
   model_ptr element_constructor_type(relem_symbol name, const cexpr_ptr& content) const {
-    const model_ptr element = made(LocalElement{name, std::nullopt, type_of(content)});
+    model_ptr element = made(LocalElement{name, std::nullopt, type_of(content)});
     if (!typeutil::is_element(types_, element)) {
       fail("Content of element " + name.string() + " contains both atomic types and nodes.");
     }
