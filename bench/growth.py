@@ -80,6 +80,13 @@ def write_distinct_names(folder, n):
         out.write("</r>\n")
 
 
+def summing_recursion(name, tail, n=50000):
+    """Sums N ones by a recursion that passes `tail`, the rest of $s, to the next level."""
+    return Shape(name, "define function total($s) {{"
+                 f" if (empty($s)) then 0 else $s[1] + total({tail}) }}}}"
+                 " total(for $i in 1 to {n} return 1)", n=n, switches=("default", "optim-off"))
+
+
 # Sequences, recursion and constructed trees that cost what they hold.
 SEQUENCES = [
     Shape("chained-functions", chained_functions, n=600, switches=("default", "projection")),
@@ -92,18 +99,9 @@ SEQUENCES = [
     Shape("append-recursion-typed",
           "define function acc($s as xs:int*, $n as xs:int) as xs:int {{"
           " if ($n = 0) then count($s) else acc(($s, $n), $n - 1) }} acc((), {n})", n=50000),
-    Shape("tail-recursion",
-          "define function total($s) {{"
-          " if (empty($s)) then 0 else $s[1] + total(subsequence($s, 2)) }}"
-          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
-    Shape("remove-recursion",
-          "define function total($s) {{"
-          " if (empty($s)) then 0 else $s[1] + total(remove($s, 1)) }}"
-          " total(for $i in 1 to {n} return 1)", n=50000, switches=("default", "optim-off")),
-    Shape("filter-tail-recursion",
-          "define function total($s) {{"
-          " if (empty($s)) then 0 else $s[1] + total($s[position() > 1]) }}"
-          " total(for $i in 1 to {n} return 1)", n=40000, switches=("default", "optim-off")),
+    summing_recursion("tail-recursion", "subsequence($s, 2)"),
+    summing_recursion("remove-recursion", "remove($s, 1)"),
+    summing_recursion("filter-tail-recursion", "$s[position() > 1]", n=40000),
     Shape("prepend-recursion",
           "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($n, $s), $n - 1) }}"
           " acc((), {n})", n=50000, switches=("default", "optim-off")),

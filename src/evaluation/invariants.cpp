@@ -28,40 +28,41 @@ class level_run final : public operation {
   level_run(operand inner, slot block, std::uint32_t size)
       : inner_(std::move(inner)), block_(block), size_(size) {}
 
-  void append_to(frame variables, sequence& out) const override {
+ private:
+  // Runs `body` with a block of cells of its own, dropped when it returns.
+  template <typename Body>
+  decltype(auto) run(frame variables, Body body) const {
     cell_block cells(size_);
     variables[block_] = as_frame_entry(cells);
-    inner_.append_to(variables, out);
+    return body();
+  }
+  static const sequence& kept(const sequence& value, sequence& scratch) {
+    if (&value != &scratch) scratch = value;
+    return scratch;
+  }
+
+ public:
+  void append_to(frame variables, sequence& out) const override {
+    run(variables, [&] { inner_.append_to(variables, out); });
   }
   // A view may lie in a cell, which does not outlive the run.
   const sequence& view(frame variables, sequence& scratch) const override {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
-    const sequence& value = inner_.view(variables, scratch);
-    if (&value != &scratch) scratch = value;
-    return scratch;
+    return run(variables,
+               [&]() -> const sequence& { return kept(inner_.view(variables, scratch), scratch); });
   }
   const sequence& atomized(frame variables, sequence& scratch) const override {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
-    const sequence& value = inner_.atomized(variables, scratch);
-    if (&value != &scratch) scratch = value;
-    return scratch;
+    return run(variables, [&]() -> const sequence& {
+      return kept(inner_.atomized(variables, scratch), scratch);
+    });
   }
   std::size_t count(frame variables, std::size_t enough) const override {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
-    return inner_.count(variables, enough);
+    return run(variables, [&] { return inner_.count(variables, enough); });
   }
   bool holds(frame variables) const override {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
-    return inner_.holds(variables);
+    return run(variables, [&] { return inner_.holds(variables); });
   }
   bool effective_boolean(frame variables) const override {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
-    return inner_.effective_boolean(variables);
+    return run(variables, [&] { return inner_.effective_boolean(variables); });
   }
 
  private:
