@@ -57,6 +57,14 @@ node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items
   return node(*::new (block) draft(kind, name, items, typed_start, typed_is_content));
 }
 
+node draft::make_built(std::uint32_t name, ref<tree> built) {
+  const node made = make(ElementNode, name, {});
+  const draft& record = *made.pending();
+  record.tree_ = std::move(built);
+  record.awaits_place_ = true;
+  return made;
+}
+
 draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
              std::size_t typed_start, bool typed_is_content) noexcept
     : name_(name),
@@ -84,7 +92,7 @@ void draft::drop_items() const {
 }
 
 docid draft::take_place() const {
-  if (document_ == no_place) document_ = nodeids::new_docid();
+  if (document_ == unplaced) document_ = nodeids::new_docid();
   return document_;
 }
 
@@ -92,7 +100,11 @@ docid draft::take_place() const {
 // draft keeps its failure instead, which a later use meets as the first one did.
 const tree& draft::number() const {
   if (has_failed_) std::rethrow_exception(failed_builds().at(this));
-  if (!tree_) {
+  if (awaits_place_) {
+    tree_->take_document(take_place());
+    awaits_place_ = false;
+    forget_string_value();
+  } else if (!tree_) {
     try {
       tree_ = build(take_place(), true);
     } catch (...) {
@@ -125,18 +137,25 @@ void draft::start(tree_builder& builder) const {
   for (const item& value : typed_value()) builder.add_value(value.get_atomic());
 }
 
-ref<const tree> draft::build(docid document, bool releases) const {
+ref<tree> draft::build(docid document, bool releases) const {
+  tree_builder builder;
+  copy_into(builder, true, releases);
+  return std::move(builder).finish(document);
+}
+
+void draft::copy_into(tree_builder& builder, bool is_root, bool releases) const {
   struct unfinished {
     const draft* container;
     std::size_t next;
   };
   std::vector<unfinished> stack;
-  tree_builder builder;
   std::size_t released = 0;
 
   const auto enter = [&](const draft& entered) {
+    if (const tree* done = entered.built()) return builder.add_copy({*done, 0}, present);
     // A document within content contributes only its children.
-    if (entered.kind_ != DocumentNode || &entered == this) entered.start(builder);
+    const bool is_this_root = is_root && &entered == this;
+    if (entered.kind_ != DocumentNode || is_this_root) entered.start(builder);
     if (entered.kind_ == DocumentNode) stack.push_back({&entered, 1});
     if (entered.kind_ == ElementNode) stack.push_back({&entered, 0});
   };
@@ -150,7 +169,7 @@ ref<const tree> draft::build(docid document, bool releases) const {
     if (releases && stack.size() == 1 && position > 1 && release_if_unshared(items()[position - 2]))
       give_back_now_and_then(++released);
     if (position == parts.size()) {
-      if (container.kind_ == ElementNode || &container == this) builder.close();
+      if (container.kind_ == ElementNode || (is_root && &container == this)) builder.close();
       stack.pop_back();
     } else if (parts[position].is_atomic()) {
       spell_value(parts, position, [&](std::string_view text) { builder.add_text(text); });
@@ -160,7 +179,32 @@ ref<const tree> draft::build(docid document, bool releases) const {
       builder.add_copy(parts[position].locate(), container.made_at_);
     }
   }
-  return std::move(builder).finish(document);
+}
+
+std::size_t draft::extent(std::size_t enough) const {
+  if (const tree* done = built()) return done->nodes().entries.size();
+  std::size_t nodes = 0;
+  std::vector<const draft*> waiting{this};
+  while (!waiting.empty() && nodes <= enough) {
+    const draft& next = *waiting.back();
+    waiting.pop_back();
+    ++nodes;
+    for (const item& part : next.content()) {
+      if (!part.is_node()) {
+        ++nodes;
+      } else if (const draft* inner = part.get_node().pending()) {
+        if (const tree* done = inner->built()) {
+          nodes += done->nodes().entries.size();
+        } else {
+          waiting.push_back(inner);
+        }
+      } else {
+        const place where = part.locate();
+        nodes += where.owner.after(where.index) - where.index;
+      }
+    }
+  }
+  return nodes;
 }
 
 const atomic_value& draft::string_value() const {
@@ -174,17 +218,25 @@ const atomic_value& draft::string_value() const {
 }
 
 void draft::forget_string_value() const {
-  if (std::exchange(has_string_value_, false)) remembered_strings().erase(this);
+  if (!has_string_value_) return;
+  has_string_value_ = false;
+  remembered_strings().erase(this);
 }
 
 void draft::forget_failure() const {
-  if (std::exchange(has_failed_, false)) failed_builds().erase(this);
+  if (!has_failed_) return;
+  has_failed_ = false;
+  failed_builds().erase(this);
 }
 
 void draft::append_string_value(std::string& out) const {
+  std::string buffer;
+  if (awaits_place_) {
+    out += datamodel::string_value({*tree_, 0}, buffer);
+    return;
+  }
   // Each level is a document or an element, and the place in its content where the walk goes on.
   std::vector<std::pair<const draft*, std::size_t>> stack{{this, kind_ == DocumentNode ? 1 : 0}};
-  std::string buffer;
   const auto append = [&](std::string_view text) { out += text; };
   while (!stack.empty()) {
     const draft& container = *stack.back().first;
@@ -195,8 +247,9 @@ void draft::append_string_value(std::string& out) const {
     } else if (parts[position].is_atomic()) {
       spell_value(parts, position, append);
     } else if (const draft* inner = parts[position].get_node().pending()) {
+      if (const tree* done = inner->built()) out += datamodel::string_value({*done, 0}, buffer);
       if (inner->kind_ == TextNode) out += inner->content()[0].get_atomic().text();
-      if (inner->kind_ == ElementNode) stack.emplace_back(inner, 0);
+      if (inner->kind_ == ElementNode && !inner->built()) stack.emplace_back(inner, 0);
       if (inner->kind_ == DocumentNode) stack.emplace_back(inner, 1);
     } else if (const place where = parts[position].locate();
                where.entry().kind == TextNode || where.entry().is_container()) {

@@ -30,6 +30,8 @@ class draft : public ref_counted {
   static node make(node_kind kind, std::uint32_t name, std::span<const item> content) {
     return make(kind, name, content, content.size(), false);
   }
+  // An element whose tree is built already, without a place in document order.
+  static node make_built(std::uint32_t name, ref<tree> built);
 
   draft(const draft&) = delete;
   ~draft() override {
@@ -41,7 +43,7 @@ class draft : public ref_counted {
 
   node_kind kind() const { return kind_; }
   std::uint32_t name() const { return name_; }
-  // Both are empty once the draft has its tree.
+  // Both are empty once the draft has its tree, and for a built one.
   std::span<const item> content() const {
     return {items(), typed_is_content_ ? size_ : typed_start_};
   }
@@ -50,18 +52,23 @@ class draft : public ref_counted {
   docid take_place() const;
   const tree& number() const;
   // Null until the draft is numbered.
-  const tree* numbered() const { return tree_.get(); }
+  const tree* numbered() const { return awaits_place_ ? nullptr : tree_.get(); }
+  // The tree of a built draft, until it is numbered. Its nodes have no place yet.
+  const tree* built() const { return awaits_place_ ? tree_.get() : nullptr; }
+
+  // The number of nodes in the draft's subtree, or any number above `enough` if there are more.
+  std::size_t extent(std::size_t enough) const;
+  // Adds the draft's subtree to the builder as content: a document contributes its children.
+  void copy_into(tree_builder& builder) const { copy_into(builder, false, false); }
 
   // The string value of a document or an element, as an xs:string. It is read from the content
   // without building a tree, and remembered until the draft has its tree.
   const atomic_value& string_value() const;
 
   // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
-  ref<const tree> sketch() const { return build(document_, false); }
+  ref<const tree> sketch() const { return awaits_place_ ? tree_ : build(document_, false); }
 
  private:
-  static constexpr docid no_place = UINT64_MAX;
-
   draft(node_kind kind, std::uint32_t name, std::span<const item> items, std::size_t typed_start,
         bool typed_is_content) noexcept;
 
@@ -70,23 +77,30 @@ class draft : public ref_counted {
   void append_string_value(std::string& out) const;
   void forget_string_value() const;
   void forget_failure() const;
-  ref<const tree> build(docid document, bool releases) const;
+  ref<tree> build(docid document, bool releases) const;
+  // As the root, a document keeps its node. Where `releases` holds, a child that only this draft
+  // holds goes as soon as the tree has it.
+  void copy_into(tree_builder& builder, bool is_root, bool releases) const;
   // Whether the part was a draft that nothing else held, and is now released.
   static bool release_if_unshared(item& part);
   // Adds a leaf, or opens a document or an element.
   void start(tree_builder& builder) const;
 
   std::uint32_t name_;
-  mutable docid document_ = no_place;
-  mutable ref<const tree> tree_;
+  mutable docid document_ = unplaced;
+  mutable ref<tree> tree_;
   moment made_at_;  // later deletions do not reach the content
   mutable std::uint32_t size_;
   mutable std::uint32_t typed_start_;
   node_kind kind_;
-  bool typed_is_content_;
-  mutable bool has_string_value_ = false;
-  mutable bool has_failed_ = false;
+  // Bits, which keep the record within 48 bytes.
+  bool typed_is_content_ : 1;
+  mutable bool has_string_value_ : 1 = false;
+  mutable bool has_failed_ : 1 = false;
+  mutable bool awaits_place_ : 1 = false;  // the tree is built, but has no document identifier yet
 };
+
+static_assert(sizeof(draft) == 48);
 
 // A node of some tree with the same content, for a reader that must not give it a place.
 inline node readable(const node& source) {

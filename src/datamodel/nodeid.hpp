@@ -15,6 +15,8 @@
 namespace korvu {
 
 using docid = std::uint64_t;
+// That of a tree whose nodes have no place in document order yet.
+inline constexpr docid unplaced = UINT64_MAX;
 
 struct nodeid {
   docid document;

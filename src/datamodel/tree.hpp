@@ -113,6 +113,8 @@ class tree : public ref_counted {
   tree(flat_tree nodes, docid document, typed_values typed, declared_namespaces declared = {});
 
   docid document() const { return document_; }
+  // Of a tree that was built before its nodes had a place in document order.
+  void take_document(docid document) { document_ = document; }
   // Of the root, when that is a document node.
   const any_uri& uri() const;
   void set_uri(const any_uri& uri);

@@ -1,7 +1,9 @@
 #include "datamodel/tree_builder.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
+#include <vector>
 
 #include "datamodel/attribute_names.hpp"
 #include "datamodel/subtree_walk.hpp"
@@ -82,8 +84,12 @@ void tree_builder::add_text(std::string_view text) {
 void tree_builder::attach(node_kind kind, std::uint32_t name) {
   node_index& first_child = nodes_.entries[open_].first_child;
   if (first_child == size()) {
-    if (first_child++ == open_ + 1) attached_names().start_element();
-    if (kind == AttributeNode) attached_names().add({name});
+    if (!checks_names_) {
+      ++first_child;
+    } else {
+      if (first_child++ == open_ + 1) attached_names().start_element();
+      if (kind == AttributeNode) attached_names().add({name});
+    }
   } else if (kind == AttributeNode) {
     throw error::query(error::Type_Error, bogus_finfo,
                        "Attributes must precede nodes in element content.");
@@ -189,11 +195,26 @@ void tree_builder::copy_living(place source, moment when) {
   }
 }
 
-ref<const tree> tree_builder::finish(docid document) && {
-  const ref<tree> built =
+ref<tree> tree_builder::finish(docid document) && {
+  if (has_later_values_) sort_values();
+  ref<tree> built =
       make_ref<tree>(std::move(nodes_), document, std::move(typed_), std::move(declared_));
   if (uri_) built->set_uri(*uri_);
   return built;
+}
+
+void tree_builder::sort_values() {
+  std::vector<std::size_t> order(typed_.owners.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return typed_.owners[a] < typed_.owners[b];
+  });
+  typed_values sorted;
+  sorted.owners.reserve(order.size());
+  sorted.values.reserve(order.size());
+  for (const std::size_t row : order) sorted.add(typed_.owners[row], std::move(typed_.values[row]));
+  typed_.owners = std::move(sorted.owners);
+  typed_.values = std::move(sorted.values);
 }
 
 }  // namespace korvu

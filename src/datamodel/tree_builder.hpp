@@ -23,7 +23,8 @@ class tree_builder {
   // In an element, an empty text is dropped and a text joins the one before it.
   void add_text(std::string_view text);
   // An attribute or a namespace node that precedes all children of an element is attached to it.
-  // An attribute that comes later, or that repeats a name, is an error.
+  // An attribute that comes later, or that repeats a name, is an error, unless the caller checks
+  // the names itself.
   void add_leaf(node_kind kind, std::uint32_t name, std::string_view text);
   // A processing instruction or a namespace node.
   void add_named_leaf(node_kind kind, std::string_view name, std::string_view text);
@@ -35,6 +36,11 @@ class tree_builder {
   }
   // Adds to the typed value of the last node.
   void add_value(const atomic_value& value) { typed_.add(size() - 1, value); }
+  // Adds to the typed value of an element after its attributes have typed values of their own.
+  void add_later_value(node_index owner, const atomic_value& value) {
+    has_later_values_ |= !typed_.owners.empty() && typed_.owners.back() > owner;
+    typed_.add(owner, value);
+  }
   // The typed value of the last node is its text, which is read as `type` whenever it is asked
   // for. The text must spell a value of that type, and the type must not be QName.
   void add_reread_value(atomic_type type) { typed_.add_reread(size() - 1, type); }
@@ -45,9 +51,14 @@ class tree_builder {
   void add_copy(place source, moment when);
 
   node_index size() const { return nodes_.entries.size(); }
+  // Of the innermost open document or element.
+  node_index innermost() const { return open_; }
+
+  // For a builder whose attributes come one by one while other builders run.
+  void leave_names_to_caller() { checks_names_ = false; }
 
   // Requires one root, and that everything is closed.
-  ref<const tree> finish(docid document) &&;
+  ref<tree> finish(docid document) &&;
 
  private:
   void open(node_kind kind, std::uint32_t name);
@@ -58,6 +69,7 @@ class tree_builder {
     return open_ != no_parent && nodes_.entries[open_].kind == ElementNode;
   }
 
+  void sort_values();
   void copy_values(place source, moment when);
   void copy_declarations(place source, node_index copy, bool is_root);
   void copy_leaf(place source, moment when);
@@ -69,6 +81,8 @@ class tree_builder {
   declared_namespaces declared_;
   std::optional<any_uri> uri_;
   node_index open_ = no_parent;  // the innermost document or element that is not closed
+  bool checks_names_ = true;
+  bool has_later_values_ = false;
 };
 
 }  // namespace korvu

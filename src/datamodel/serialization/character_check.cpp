@@ -48,7 +48,9 @@ void check_items(std::span<const item> value) {
       check_value(next.get_atomic());
     } else if (!next.is_node()) {
       continue;
-    } else if (const draft* drafted = next.get_node().pending()) {
+    } else if (const draft* drafted = next.get_node().pending(); drafted && drafted->built()) {
+      check_subtree({*drafted->built(), 0});
+    } else if (drafted) {
       const std::span<const item> content = drafted->content();
       const std::span<const item> typed = drafted->typed_value();
       // A typed value may be the end of the content, and then it is checked as that.

@@ -32,7 +32,13 @@ class defined_call final : public operation {
     }
   }
 
-  void append_to(frame variables, sequence& out) const override {
+  void append_to(frame variables, sequence& out) const override { run(variables, out); }
+  void build_into(frame variables, content_builder& into) const override { run(variables, into); }
+
+ private:
+  // `out` is a sequence or the content of a constructor.
+  template <typename Out>
+  void run(frame variables, Out& out) const {
     argument_values values(arguments_, variables);
     signatures_.match_function_signature(location_, values.all());
     local_array<const sequence*, 8> inner(callee_.frame_size);
@@ -43,7 +49,6 @@ class defined_call final : public operation {
     callee_.body.append_to(inner.data(), out);
   }
 
- private:
   const linked_function& callee_;
   signature_set signatures_;
   finfo location_;

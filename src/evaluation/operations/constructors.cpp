@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "datamodel/content_builder.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "foundations/names/qname_lexer.hpp"
+#include "foundations/overloaded.hpp"
 
 namespace korvu::plain {
 namespace {
@@ -66,6 +68,75 @@ resolved_symbol<Role> cast_to_symbol(const sequence& value) {
   return unreserved(resolved_symbol<Role>::intern(DefaultElementPrefix, name));
 }
 
+// Whether the content makes elements in a loop, or may in a function that it calls there, and hands
+// on their values as they are. Then the element builds its content as one tree in place, which
+// costs less than a node for each child.
+class loop_constructors {
+ public:
+  explicit loop_constructors(const survey& facts) : facts_(facts) {}
+
+  bool in(const cexpr_ptr& content, bool is_in_loop = false) const {
+    return match(
+        content->desc, [&](const one_of<CElement, CComputedElement> auto&) { return is_in_loop; },
+        [&](const CCall& call) { return is_in_loop && facts_.definition_of(call) != nullptr; },
+        [&](const CSequence& pair) {
+          return in(pair.first, is_in_loop) || in(pair.second, is_in_loop);
+        },
+        [&](const CFor& loop) { return in(loop.body, true); },
+        [&](const CLet& let) { return in(let.body, is_in_loop); },
+        [&](const CIf& choice) {
+          return in(choice.then_branch, is_in_loop) || in(choice.else_branch, is_in_loop);
+        },
+        [&](const CTypeswitch& typeswitch) {
+          return std::any_of(typeswitch.cases.begin(), typeswitch.cases.end(),
+                             [&](const auto& clause) { return in(clause.body, is_in_loop); });
+        },
+        [](const auto&) { return false; });
+  }
+
+ private:
+  const survey& facts_;
+};
+
+// An element builds its content in place in the tree of the constructor around it, where that one
+// can take it. Otherwise it makes a node of its own, as one tree if its content constructs
+// elements in a loop. `Name` gives the name, before the content is evaluated.
+template <typename Name>
+class element_constructor final : public operation {
+ public:
+  element_constructor(Name name, linker& state, const cexpr_ptr& content)
+      : name_(std::move(name)),
+        content_(state.link(content)),
+        builds_in_place_(loop_constructors(state.facts()).in(content)) {}
+
+  void append_to(frame variables, sequence& out) const override {
+    out.push_back(make(variables, name_(variables)));
+  }
+  void build_into(frame variables, content_builder& into) const override {
+    const relem_symbol name = name_(variables);
+    if (!into.open_element(name)) return into.add(make(variables, name));
+    content_.append_to(variables, into);
+    into.close_element();
+  }
+
+ private:
+  node make(frame variables, relem_symbol name) const {
+    if (!builds_in_place_) return datamodel::elemNode(name, *evaluated(content_, variables));
+    content_builder builder(name);
+    content_.append_to(variables, builder);
+    return std::move(builder).finish();
+  }
+
+  Name name_;
+  operand content_;
+  bool builds_in_place_;
+};
+
+template <typename Name>
+operand make_element_constructor(Name name, linker& state, const cexpr_ptr& content) {
+  return make_operand<element_constructor<Name>>(std::move(name), state, content);
+}
+
 template <name_role Role, typename Computed>
 operand computed_constructor(linker& state, const Computed& source,
                              node (*make)(resolved_symbol<Role>, std::span<const item>)) {
@@ -85,11 +156,17 @@ node make_document(const sequence& content, const finfo& location) {
   return datamodel::docNode(any_uri::get_base_uri(), content);
 }
 
-node make_text(const sequence& content) {
+// A text node among the items, or in the content of a constructor.
+void add_text_node(sequence& out, const atomic_value& text) {
+  out.push_back(datamodel::textNode(text));
+}
+void add_text_node(content_builder& into, const atomic_value& text) { into.add_text(text); }
+
+const atomic_value& text_of(const sequence& content) {
   if (content.size() != 1 || !content[0].is(AtomicString)) {
     throw error::query(error::Wrong_Args, "Text node should contain text");
   }
-  return datamodel::textNode(content[0].get_atomic());
+  return content[0].get_atomic();
 }
 
 }  // namespace
@@ -101,14 +178,17 @@ operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
 }
 
 operand link(linker& state, const cexpr_ptr&, const CElement& element) {
-  return constructor(state, element.content,
-                     [name = unreserved(element.name)](const sequence& content) {
-                       return datamodel::elemNode(name, content);
-                     });
+  return make_element_constructor([name = unreserved(element.name)](frame) { return name; }, state,
+                                  element.content);
 }
 
 operand link(linker& state, const cexpr_ptr&, const CComputedElement& element) {
-  return computed_constructor(state, element, datamodel::elemNode);
+  operand name = state.link(element.name);
+  return make_element_constructor(
+      [name](frame variables) {
+        return cast_to_symbol<name_role::element>(*evaluated(name, variables));
+      },
+      state, element.content);
 }
 
 operand link(linker& state, const cexpr_ptr&, const CAttribute& attribute) {
@@ -123,12 +203,15 @@ operand link(linker& state, const cexpr_ptr&, const CComputedAttribute& attribut
 }
 
 operand link(linker& state, const cexpr_ptr&, const CText& text) {
-  return constructor(state, text.content, make_text);
+  return make_passing([content = state.link(text.content)](frame variables, auto& out) {
+    const evaluated value(content, variables);
+    add_text_node(out, text_of(*value));
+  });
 }
 
 operand link(linker&, const cexpr_ptr&, const CTextLiteral& text) {
-  return leaf_constructor([shared = atomic_value::build<AtomicString>(text.text)] {
-    return datamodel::textNode(shared);
+  return make_passing([shared = atomic_value::build<AtomicString>(text.text)](frame, auto& out) {
+    add_text_node(out, shared);
   });
 }
 

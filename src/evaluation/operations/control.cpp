@@ -14,6 +14,10 @@ class let_binding final : public operation {
     sequence scratch;
     bind(variables, scratch).append_to(variables, out);
   }
+  void build_into(frame variables, content_builder& into) const override {
+    sequence scratch;
+    bind(variables, scratch).append_to(variables, into);
+  }
   bool holds(frame variables) const override {
     sequence scratch;
     return bind(variables, scratch).holds(variables);
@@ -39,6 +43,9 @@ class conditional final : public operation {
 
   void append_to(frame variables, sequence& out) const override {
     branch(variables).append_to(variables, out);
+  }
+  void build_into(frame variables, content_builder& into) const override {
+    branch(variables).append_to(variables, into);
   }
   const sequence& view(frame variables, sequence& scratch) const override {
     return branch(variables).view(variables, scratch);
@@ -97,10 +104,10 @@ operand link(linker& state, const cexpr_ptr& node, const CFor& loop) {
   const linker::scope variable(state, loop.variable);
   std::optional<linker::scope> position;
   if (loop.position) position.emplace(state, *loop.position);
-  return make_action([type = variable_type(loop.type, node->loc), input = std::move(input),
-                      item_slot = variable.bound(),
-                      position_slot = position ? std::optional(position->bound()) : std::nullopt,
-                      body = state.link(loop.body)](frame variables, sequence& out) {
+  return make_passing([type = variable_type(loop.type, node->loc), input = std::move(input),
+                       item_slot = variable.bound(),
+                       position_slot = position ? std::optional(position->bound()) : std::nullopt,
+                       body = state.link(loop.body)](frame variables, auto& out) {
     const evaluated items(input, variables);
     loop_variable current(variables, item_slot);
     loop_variable counter(variables, position_slot);
@@ -127,8 +134,8 @@ operand link(linker& state, const cexpr_ptr&, const CTypeswitch& typeswitch) {
   std::vector<linked_case> cases;
   cases.reserve(typeswitch.cases.size());
   for (const auto& clause : typeswitch.cases) cases.push_back(link_case(state, clause));
-  return make_action([tested = state.link(typeswitch.operand), cases = std::move(cases)](
-                         frame variables, sequence& out) {
+  return make_passing([tested = state.link(typeswitch.operand), cases = std::move(cases)](
+                          frame variables, auto& out) {
     const evaluated value(tested, variables);
     const linked_case& chosen = eval_match(cases, *value);
     if (chosen.variable) variables[*chosen.variable] = &*value;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "datamodel/content_builder.hpp"
 #include "datamodel/node_values.hpp"
 #include "evaluation/builtins/effective_boolean.hpp"
 #include "foundations/error.hpp"
@@ -36,6 +37,11 @@ const sequence& operation::view(frame variables, sequence& scratch) const {
 
 const sequence& operation::atomized(frame variables, sequence& scratch) const {
   return atomize(view(variables, scratch), scratch);
+}
+
+void operation::build_into(frame variables, content_builder& into) const {
+  sequence scratch;
+  into.add(view(variables, scratch));
 }
 
 std::size_t operation::count(frame variables, std::size_t /*enough*/) const {

@@ -15,6 +15,8 @@
 
 namespace korvu {
 
+class content_builder;
+
 using slot = std::uint32_t;
 // Indexed by slot. Null stands for a name that the function's caller has not bound.
 using frame = const sequence**;
@@ -25,6 +27,8 @@ class operation : public ref_counted {
  public:
   // No slot points to `out`.
   virtual void append_to(frame variables, sequence& out) const = 0;
+  // Adds the value to the content of a constructor. Constructors among it build their nodes there.
+  virtual void build_into(frame variables, content_builder& into) const;
 
   // The value, without a copy if it exists already. It is valid while the empty sequence `scratch`,
   // in which it may be built, and the variables in scope stay as they are.
@@ -58,6 +62,9 @@ class operand {
   bool is_condition() const { return dynamic_cast<const condition*>(linked_.get()) != nullptr; }
 
   void append_to(frame variables, sequence& out) const { enter().append_to(variables, out); }
+  void append_to(frame variables, content_builder& into) const {
+    enter().build_into(variables, into);
+  }
   const sequence& view(frame variables, sequence& scratch) const {
     return enter().view(variables, scratch);
   }
@@ -93,6 +100,19 @@ operand make_action(Append append) {
     Append run;
   };
   return make_operand<action>(std::move(append));
+}
+
+// The operation that only hands on what its operands give, whose `pass` takes the frame and either
+// a sequence or the content of a constructor.
+template <typename Pass>
+operand make_passing(Pass pass) {
+  struct passing final : operation {
+    explicit passing(Pass&& function) : run(std::move(function)) {}
+    void append_to(frame variables, sequence& out) const override { run(variables, out); }
+    void build_into(frame variables, content_builder& into) const override { run(variables, into); }
+    Pass run;
+  };
+  return make_operand<passing>(std::move(pass));
 }
 
 // The condition whose holds is `test`.

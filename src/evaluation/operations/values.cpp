@@ -95,7 +95,7 @@ operand link(linker& state, const cexpr_ptr& node, const CSequence&) {
     rest = &pair->second;
   }
   parts.push_back(state.link(*rest));
-  return make_action([parts = std::move(parts)](frame variables, sequence& out) {
+  return make_passing([parts = std::move(parts)](frame variables, auto& out) {
     for (const operand& part : parts) part.append_to(variables, out);
   });
 }

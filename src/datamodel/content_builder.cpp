@@ -1,0 +1,172 @@
+#include "datamodel/content_builder.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "datamodel/constructors.hpp"
+#include "datamodel/draft.hpp"
+#include "foundations/values/canonical_text.hpp"
+
+namespace korvu {
+namespace {
+
+// A constructed node of at most this many nodes is copied into the tree as it comes. A larger one
+// may be the tree of an earlier level of a recursion, and copying it at every level would cost the
+// square of the depth; the plain constructors hold it uncopied instead.
+constexpr std::size_t copied_extent = 64;
+
+// Content that goes into the tree as the plain constructors would put it there.
+bool is_copied_as_it_comes(const node& part) {
+  const draft* pending = part.pending();
+  if (!pending) return true;
+  const node_kind kind = pending->kind();
+  return (kind != ElementNode && kind != DocumentNode) ||
+         pending->extent(copied_extent) <= copied_extent;
+}
+
+}  // namespace
+
+content_builder::content_builder(relem_symbol root) { levels_.push_back({root}); }
+
+bool content_builder::level::adds_attribute(std::uint32_t name) {
+  constexpr std::size_t searched = 16;
+  if (many_attributes) return many_attributes->insert(name).second;
+  if (std::find(attributes.begin(), attributes.end(), name) != attributes.end()) return false;
+  attributes.push_back(name);
+  if (attributes.size() > searched) many_attributes.emplace(attributes.begin(), attributes.end());
+  return true;
+}
+
+void content_builder::add(const item& part) {
+  if (is_building() && takes(part)) return;
+  if (is_building()) collect_again();
+  levels_.back().collected.push_back(part);
+}
+
+void content_builder::add_text(const atomic_value& text) {
+  if (!is_building()) return levels_.back().collected.push_back(datamodel::textNode(text));
+  level& open = levels_.back();
+  write_values(open);
+  open.has_content = open.has_nodes = true;
+  tree_->add_text(text.text());
+}
+
+bool content_builder::open_element(relem_symbol name) {
+  if (has_gone_back_ || (!is_building() && !start_building())) return false;
+  level& open = levels_.back();
+  write_values(open);
+  open.has_content = open.has_nodes = true;
+  levels_.push_back({name, tree_->size()});
+  tree_->open_element(name);
+  return true;
+}
+
+void content_builder::close_element() {
+  level closed = std::move(levels_.back());
+  levels_.pop_back();
+  if (is_building()) return close_in_tree(closed);
+  levels_.back().collected.push_back(make_collected(closed));
+}
+
+node content_builder::finish() && {
+  level& root = levels_.front();
+  if (!is_building()) return make_collected(root);
+  close_in_tree(root);
+  return draft::make_built(root.name.id, std::move(*tree_).finish(unplaced));
+}
+
+bool content_builder::start_building() {
+  level& root = levels_.front();
+  const sequence collected = std::exchange(root.collected, {});
+  tree_.emplace();
+  tree_->leave_names_to_caller();
+  tree_->open_element(root.name);
+  for (std::size_t position = 0; position < collected.size(); ++position) {
+    if (takes(collected[position])) continue;
+    collect_again();
+    root.collected.append(collected.slice(position));
+    return false;
+  }
+  return true;
+}
+
+bool content_builder::takes(const item& part) {
+  level& open = levels_.back();
+  if (part.is_atomic()) {
+    open.values.push_back(part);
+    open.has_content = true;
+    return true;
+  }
+  if (!part.is_node()) return false;
+  const node& added = part.get_node();
+  if (added.kind() == AttributeNode) return takes_attribute(added);
+  if (!is_copied_as_it_comes(added)) return false;
+  write_values(open);
+  open.has_content = open.has_nodes = true;
+  if (const draft* pending = added.pending()) {
+    pending->copy_into(*tree_);
+  } else {
+    tree_->add_copy(added.locate(), present);
+  }
+  return true;
+}
+
+bool content_builder::takes_attribute(const node& attribute) {
+  level& open = levels_.back();
+  if (open.has_content || !open.adds_attribute(attribute.attribute_name().id)) return false;
+  if (const draft* pending = attribute.pending()) {
+    pending->copy_into(*tree_);
+  } else {
+    tree_->add_copy(attribute.locate(), present);
+  }
+  return true;
+}
+
+// A run of values becomes one text, with a blank between two values.
+void content_builder::write_values(level& open) {
+  if (open.values.empty()) return;
+  std::string text;
+  for (const item& value : open.values) {
+    if (&value != open.values.begin()) text += ' ';
+    const atomic_value& atomic = value.get_atomic();
+    text += datatypes::is_textual(atomic.type()) ? std::string(atomic.text())
+                                                 : datatypes::serialize_atomic_value(atomic);
+  }
+  open.values = {};
+  tree_->add_text(text);
+}
+
+// Where the content after the attributes is all values, they are also the typed value.
+void content_builder::close_in_tree(level& open) {
+  if (!open.has_nodes) {
+    for (const item& value : open.values) tree_->add_later_value(open.entry, value.get_atomic());
+  }
+  write_values(open);
+  tree_->close();
+}
+
+// Each open element takes the nodes of its content from the tree, all but the child that is open
+// inside it, and keeps the values that end its content.
+void content_builder::collect_again() {
+  for (std::size_t depth = levels_.size(); depth-- > 0;) tree_->close();
+  const ref<const tree> built = std::move(*tree_).finish(unplaced);
+  tree_.reset();
+  has_gone_back_ = true;
+  for (std::size_t depth = 0; depth < levels_.size(); ++depth) {
+    level& open = levels_[depth];
+    const bool is_innermost = depth + 1 == levels_.size();
+    const node_index end =
+        is_innermost ? (*built)[open.entry].subtree_end : levels_[depth + 1].entry;
+    for (node_index part = open.entry + 1; part < end; part = built->after(part)) {
+      open.collected.push_back(node(*built, part));
+    }
+    open.collected.append(std::exchange(open.values, {}));
+  }
+}
+
+node content_builder::make_collected(const level& closed) const {
+  return datamodel::elemNode(closed.name, closed.collected);
+}
+
+}  // namespace korvu

@@ -1,0 +1,145 @@
+#include "datamodel/content_builder.hpp"
+
+#include <functional>
+
+#include "datamodel/document_order.hpp"
+#include "datamodel/draft.hpp"
+#include "datamodel/node_values.hpp"
+#include "support/failures.hpp"
+#include "support/nodes.hpp"
+
+namespace korvu::test {
+namespace {
+
+using namespace datamodel;
+using content_builder_test = with_nodes;
+
+relem_symbol name_of(const std::string& local) { return relem_symbol::intern({{}, local}); }
+
+// The element `c` with this content, built in place inside `r`.
+node built_in_place(const sequence& content) {
+  content_builder builder(name_of("r"));
+  EXPECT_TRUE(builder.open_element(name_of("c")));
+  builder.add(content);
+  builder.close_element();
+  return find(std::move(builder).finish(), "c");
+}
+
+// What a reader sees of a node: its markup, and the typed value of it and of its attributes, with
+// their types.
+std::string seen(const node& made) {
+  std::string text = written(made);
+  for (const sequence& value : {typed_value(made), step(made, axis::attribute)}) {
+    for (const item& part : value) {
+      const sequence typed = part.is_node() ? typed_value(part.get_node()) : sequence{part};
+      for (const item& atomic : typed) {
+        text += ' ' + std::to_string(static_cast<int>(atomic.get_atomic().type())) + ':';
+        text += string_of_item(atomic).text();
+      }
+    }
+  }
+  return text;
+}
+
+TEST_F(content_builder_test, builds_what_the_plain_constructor_builds_and_fails_alike) {
+  const node loaded = find(load_text("<d k='1'><e>t</e><!--c--></d>"), "d");
+  const node large = element("big", [] {
+    sequence children;
+    for (int i = 0; i < 100; ++i) children.push_back(element("x", number(i)));
+    return children;
+  }());
+  const std::vector<std::function<sequence()>> contents = {
+      [] { return sequence{number(1), text(""), number(2), element("b"), number(3), text("x")}; },
+      [] {
+        return sequence{attribute("k", {number(7)}), number(1), text("x")};
+      },
+      [] {
+        return sequence{text(""), text("")};
+      },
+      [] {
+        return sequence{textNode("t"), number(1), textNode(""), number(2), textNode("u")};
+      },
+      [] {
+        return sequence{commentNode("c"), piNode("p", " v"), number(1)};
+      },
+      [] {
+        return sequence{docNode({}, sequence{element("b"), textNode("y")}), number(1)};
+      },
+      [&] {
+        return sequence{attribute("z", {}), loaded, step(loaded, axis::attribute)[0]};
+      },
+      [&] {
+        return sequence{step(loaded, axis::attribute)[0], loaded, large, number(5)};
+      },
+      [&] {
+        return sequence{number(1), large, attribute("k", {})};
+      },
+      [&] {
+        return sequence{element("b"), attribute("k", {})};
+      },
+      [] {
+        return sequence{number(1), attribute("k", {})};
+      },
+      [] {
+        return sequence{attribute("k", {}), attribute("l", {}), attribute("k", {})};
+      },
+      [] {
+        return sequence{attribute("k", {number(1)}), nsNode("p", namespace_uri("urn:p"))};
+      },
+  };
+  for (std::size_t row = 0; row < contents.size(); ++row) {
+    SCOPED_TRACE(row);
+    std::string plain;
+    const std::string plain_failure =
+        failure_of([&] { plain = seen(element("c", contents[row]())); });
+    std::string built;
+    const std::string built_failure =
+        failure_of([&] { built = seen(built_in_place(contents[row]())); });
+    EXPECT_EQ(built, plain);
+    EXPECT_EQ(built_failure, plain_failure);
+  }
+}
+
+// Once a large constructed node comes, the elements still open collect the rest as items.
+TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_content) {
+  const node large = element("big", [] {
+    sequence children;
+    for (int i = 0; i < 100; ++i) children.push_back(element("x"));
+    return children;
+  }());
+  content_builder builder(name_of("r"));
+  builder.add(number(1));
+  ASSERT_TRUE(builder.open_element(name_of("a")));
+  builder.add(sequence{attribute("k", {number(2)}), number(3), number(4)});
+  ASSERT_TRUE(builder.open_element(name_of("b")));
+  builder.add(sequence{number(5), large, number(6)});
+  EXPECT_FALSE(builder.open_element(name_of("c")));
+  builder.add(element("c"));
+  builder.close_element();
+  builder.add(number(7));
+  builder.close_element();
+  builder.add(number(8));
+  const node made = std::move(builder).finish();
+  EXPECT_EQ(written(made),
+            "<r>1<a k=\"2\">3 4<b>5<big>" + repeated("<x/>", 100) + "</big>6<c/></b>7</a>8</r>");
+  EXPECT_EQ(typed_value(find(made, "a")).size(), 1);  // untyped: it has children
+}
+
+// A built tree takes its document identifier on first use, like any constructed node.
+TEST_F(content_builder_test, takes_its_place_in_document_order_when_first_used) {
+  content_builder builder(name_of("r"));
+  ASSERT_TRUE(builder.open_element(name_of("x")));
+  builder.close_element();
+  const node made = std::move(builder).finish();
+  ASSERT_TRUE(made.pending() && made.pending()->built());
+  EXPECT_EQ(nodeStringValue(made).text(), "");
+  const node outer = element("o", made);  // copies without giving it a place
+  EXPECT_EQ(written(outer), "<o><r><x/></r></o>");
+  const node loaded = load_text("<a/>");
+  sequence all{made, loaded, find(made, "x")};
+  sort_distinct_in_document_order(all);
+  EXPECT_EQ(written(all), "<?xml version=\"1.0\"?>\n<a/><r><x/></r><x/>");
+}
+
+}  // namespace
+}  // namespace korvu::test
