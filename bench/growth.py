@@ -3,7 +3,8 @@
 
 A shape's query has `{n}` where its size goes, and may read `$d`, a shop document of `megabytes`
 (times four at 4n). Needs the Debian package time. Each row prints t(n), t(4n), the peak memory at
-both sizes, and the ratios; a row holds when t(4n) / t(n) and memory(4n) / memory(n) are within
+both sizes, and the ratios; a time is the shortest of `RUNS` runs, since other work on a shared
+machine only ever adds to it; a row holds when t(4n) / t(n) and memory(4n) / memory(n) are within
 the shape's bounds, and when no switch takes more than `SWITCH_BOUND` times the default's time at 4n.
 Every switch must give the default's answer. A pair compares two queries at one size, such as a
 constructed tree against the same tree loaded. Exits 1 when a row is above its bound or an answer
@@ -27,6 +28,7 @@ SWITCHES = {
     "projection": ("-projection", "on"),
 }
 SWITCH_BOUND = 1.5
+RUNS = 3
 # Below this, a time is mostly start-up, and the ratio of two such times says nothing.
 RESOLUTION = 0.05
 
@@ -265,7 +267,7 @@ TYPING = [
 TABLE = SEQUENCES + JOINS + WRITING + TYPING
 
 
-def run(command, folder):
+def run_once(command, folder):
     """Returns (seconds, peak MiB, output)."""
     peak = folder / "peak"
     start = time.perf_counter()
@@ -274,6 +276,14 @@ def run(command, folder):
     if done.returncode != 0:
         raise RuntimeError(f"{' '.join(command[1:])}: {done.stderr.decode(errors='replace')[:300]}")
     return seconds, int(peak.read_text().split()[-1]) / 1024, done.stdout
+
+
+def run(command, folder):
+    """As run_once, with the shortest time and the largest peak of RUNS runs."""
+    runs = [run_once(command, folder) for _ in range(RUNS)]
+    if len({output for _, _, output in runs}) != 1:
+        raise RuntimeError(f"{' '.join(command[1:])}: the answer changes from run to run")
+    return min(seconds for seconds, _, _ in runs), max(peak for _, peak, _ in runs), runs[0][2]
 
 
 class Workspace:

@@ -35,6 +35,7 @@ class growable_array {
   ~growable_array() { free_block(data_, capacity_ * sizeof(T)); }
 
   std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
   T* data() { return data_; }
   const T* data() const { return data_; }
@@ -62,6 +63,12 @@ class growable_array {
     if (capacity > capacity_) reallocate(capacity);
   }
   void truncate(std::size_t size) { size_ = size; }
+  // Grows to `size` elements, the new ones equal to `value`.
+  void resize(std::size_t size, T value = {}) {
+    reserve(size);
+    std::fill(data_ + size_, data_ + size, value);
+    size_ = size;
+  }
   void shrink_to_fit() {
     if (size_ != 0) reallocate(size_);
   }

@@ -2,7 +2,8 @@
 //
 // A document may bring a million distinct names, so a name costs little more than its bytes. All
 // names lie end to end in one buffer, as their codec writes them, and an open-addressed table of
-// ids, at most three quarters full, finds them again. The name as an object is made only when it is
+// ids, at most three quarters full, finds them again. Large arrays take huge pages, since lookups
+// land anywhere in them. The name as an object is made only when it is
 // first asked for, and is then kept in a slot of its own, so a reference to it stays valid for as
 // long as the pool lives. The slots come in blocks of a hundred, each made when one of its names is
 // first asked for: the "array size" of the figures counts them, made or not.
@@ -24,6 +25,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "foundations/growable_array.hpp"
 
 namespace korvu {
 
@@ -50,6 +53,7 @@ class name_pool {
   using codec = name_codec<Name>;
 
   name_pool(std::initializer_list<Name> first_names = {}) {
+    starts_.push_back(0);
     for (const Name& name : first_names) add_name(name);
   }
   name_pool(const name_pool&) = delete;
@@ -70,7 +74,7 @@ class name_pool {
     if (id == 100 * slots_.size()) slots_.emplace_back();
     if (4 * (id + 1) > 3 * table_.size()) grow_table();
     if (starts_.size() == starts_.capacity()) starts_.reserve(2 * starts_.size());
-    bytes_.append(bytes);
+    bytes_.append(std::span(bytes.data(), bytes.size()));
     starts_.push_back(bytes_.size());
     table_[free_place(hash)] = entry_of(id, hash);
     return id;
@@ -104,9 +108,9 @@ class name_pool {
 
   // Forgets every name.
   void init_pool() {
-    bytes_.clear();
-    starts_ = {0};
-    table_.clear();
+    bytes_.truncate(0);
+    starts_.truncate(1);
+    table_ = {};
     table_bits_ = 0;
     slots_.clear();
   }
@@ -121,7 +125,7 @@ class name_pool {
   }
 
   std::string_view stored(std::uint32_t id) const {
-    return std::string_view(bytes_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+    return {bytes_.data() + starts_[id], starts_[id + 1] - starts_[id]};
   }
 
   std::string_view encoded(const Name& name) const {
@@ -163,18 +167,19 @@ class name_pool {
 
   void grow_table() {
     const int bits = std::max(table_bits_ + 1, 6);
-    std::vector<std::uint64_t> old =
-        std::exchange(table_, std::vector<std::uint64_t>(std::size_t{1} << bits));
+    growable_array<std::uint64_t> grown;
+    grown.resize(std::size_t{1} << bits);
+    const growable_array<std::uint64_t> old = std::exchange(table_, std::move(grown));
     table_bits_ = bits;
-    for (const std::uint64_t entry : old) {
-      if (entry != 0) table_[free_place(entry >> 32)] = entry;
+    for (std::size_t place = 0; place < old.size(); ++place) {
+      if (old[place] != 0) table_[free_place(old[place] >> 32)] = old[place];
     }
   }
 
-  std::string bytes_;
-  std::vector<std::uint32_t> starts_ = {0};
-  std::vector<std::uint64_t> table_;  // 0 for a free place
-  int table_bits_ = 0;                // its size is 1 << table_bits_
+  growable_array<char> bytes_;
+  growable_array<std::uint32_t> starts_;
+  growable_array<std::uint64_t> table_;  // 0 for a free place
+  int table_bits_ = 0;                   // its size is 1 << table_bits_
   mutable std::vector<std::unique_ptr<slot_block>> slots_;
   mutable std::string scratch_;
 };
