@@ -29,6 +29,12 @@ bool is_copied_as_it_comes(const node& part) {
 
 content_builder::content_builder(relem_symbol root) { levels_.push_back({root}); }
 
+content_builder::content_builder(const any_uri& uri,
+                                 function_ref<node(std::span<const item>)> plain)
+    : document_(uri), plain_document_(plain) {
+  levels_.push_back({});
+}
+
 bool content_builder::level::adds_attribute(std::uint32_t name) {
   constexpr std::size_t searched = 16;
   if (many_attributes) return many_attributes->insert(name).second;
@@ -73,7 +79,8 @@ node content_builder::finish() && {
   level& root = levels_.front();
   if (!is_building()) return make_collected(root);
   close_in_tree(root);
-  return draft::make_built(root.name.id, std::move(*tree_).finish(unplaced));
+  return draft::make_built(document_ ? DocumentNode : ElementNode, root.name.id,
+                           std::move(*tree_).finish(unplaced));
 }
 
 bool content_builder::start_building() {
@@ -81,7 +88,11 @@ bool content_builder::start_building() {
   const sequence collected = std::exchange(root.collected, {});
   tree_.emplace();
   tree_->leave_names_to_caller();
-  tree_->open_element(root.name);
+  if (document_) {
+    tree_->open_document(*document_);
+  } else {
+    tree_->open_element(root.name);
+  }
   for (std::size_t position = 0; position < collected.size(); ++position) {
     if (takes(collected[position])) continue;
     collect_again();
@@ -93,6 +104,9 @@ bool content_builder::start_building() {
 
 bool content_builder::takes(const item& part) {
   level& open = levels_.back();
+  // A document refuses values and attributes, as its plain constructor says.
+  const bool is_document = document_ && levels_.size() == 1;
+  if (is_document && (part.is_atomic() || part.is(AttributeNode))) return false;
   if (part.is_atomic()) {
     open.values.push_back(part);
     open.has_content = true;
@@ -166,6 +180,7 @@ void content_builder::collect_again() {
 }
 
 node content_builder::make_collected(const level& closed) const {
+  if (document_ && &closed == &levels_.front()) return (*plain_document_)(closed.collected);
   return datamodel::elemNode(closed.name, closed.collected);
 }
 

@@ -16,12 +16,16 @@
 
 #include "datamodel/sequence.hpp"
 #include "datamodel/tree_builder.hpp"
+#include "foundations/function_ref.hpp"
 
 namespace korvu {
 
 class content_builder {
  public:
   explicit content_builder(relem_symbol root);
+  // A document, which `plain` makes from the items of its content if they go back to items. It
+  // must outlive the builder.
+  content_builder(const any_uri& uri, function_ref<node(std::span<const item>)> plain);
   content_builder(const content_builder&) = delete;
 
   void add(const item& part);
@@ -38,7 +42,7 @@ class content_builder {
   // would.
   void close_element();
 
-  // The root element, once the rest are closed.
+  // The root, once the rest are closed.
   node finish() &&;
 
  private:
@@ -66,7 +70,9 @@ class content_builder {
   void collect_again();
   node make_collected(const level& closed) const;
 
-  std::vector<level> levels_;
+  std::vector<level> levels_;  // the root first; a document root has no name
+  std::optional<any_uri> document_;
+  std::optional<function_ref<node(std::span<const item>)>> plain_document_;
   std::optional<tree_builder> tree_;
   bool has_gone_back_ = false;
 };

@@ -57,8 +57,8 @@ node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items
   return node(*::new (block) draft(kind, name, items, typed_start, typed_is_content));
 }
 
-node draft::make_built(std::uint32_t name, ref<tree> built) {
-  const node made = make(ElementNode, name, {});
+node draft::make_built(node_kind kind, std::uint32_t name, ref<tree> built) {
+  const node made = make(kind, name, {});
   const draft& record = *made.pending();
   record.tree_ = std::move(built);
   record.awaits_place_ = true;
@@ -247,10 +247,13 @@ void draft::append_string_value(std::string& out) const {
     } else if (parts[position].is_atomic()) {
       spell_value(parts, position, append);
     } else if (const draft* inner = parts[position].get_node().pending()) {
-      if (const tree* done = inner->built()) out += datamodel::string_value({*done, 0}, buffer);
-      if (inner->kind_ == TextNode) out += inner->content()[0].get_atomic().text();
-      if (inner->kind_ == ElementNode && !inner->built()) stack.emplace_back(inner, 0);
-      if (inner->kind_ == DocumentNode) stack.emplace_back(inner, 1);
+      if (const tree* done = inner->built()) {
+        out += datamodel::string_value({*done, 0}, buffer);
+      } else if (inner->kind_ == TextNode) {
+        out += inner->content()[0].get_atomic().text();
+      } else if (inner->kind_ == ElementNode || inner->kind_ == DocumentNode) {
+        stack.emplace_back(inner, inner->kind_ == DocumentNode ? 1 : 0);
+      }
     } else if (const place where = parts[position].locate();
                where.entry().kind == TextNode || where.entry().is_container()) {
       out += datamodel::string_value(where, buffer, container.made_at_);

@@ -30,8 +30,8 @@ class draft : public ref_counted {
   static node make(node_kind kind, std::uint32_t name, std::span<const item> content) {
     return make(kind, name, content, content.size(), false);
   }
-  // An element whose tree is built already, without a place in document order.
-  static node make_built(std::uint32_t name, ref<tree> built);
+  // A document or an element whose tree is built already, without a place in document order.
+  static node make_built(node_kind kind, std::uint32_t name, ref<tree> built);
 
   draft(const draft&) = delete;
   ~draft() override {

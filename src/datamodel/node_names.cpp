@@ -113,6 +113,7 @@ unit_symbol get_val_name(const item& labelled) {
 
 any_uri docUri(const node& document) {
   const draft* pending = document.require(DocumentNode).pending();
+  if (pending && pending->built()) return pending->built()->uri();
   if (pending) return pending->content().front().get_atomic().get<AtomicAnyURI>();
   return document.locate().owner.uri();
 }

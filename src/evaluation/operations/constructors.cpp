@@ -147,7 +147,7 @@ operand computed_constructor(linker& state, const Computed& source,
   });
 }
 
-node make_document(const sequence& content, const finfo& location) {
+node make_document(std::span<const item> content, const finfo& location) {
   const auto is_attribute = [](const item& part) { return part.is(AttributeNode); };
   if (std::all_of(content.begin(), content.end(), std::mem_fn(&item::is_node)) &&
       std::any_of(content.begin(), content.end(), is_attribute)) {
@@ -172,8 +172,17 @@ const atomic_value& text_of(const sequence& content) {
 }  // namespace
 
 operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
-  return constructor(state, document.content, [location = node->loc](const sequence& content) {
-    return make_document(content, location);
+  return make_action([content = state.link(document.content), location = node->loc,
+                      // A document most often holds one large element, made whether in a loop
+                      // or not.
+                      builds_in_place =
+                          loop_constructors(state.facts()).in(document.content, true)](
+                         frame variables, sequence& out) {
+    const auto plain = [&](std::span<const item> items) { return make_document(items, location); };
+    if (!builds_in_place) return out.push_back(plain(*evaluated(content, variables)));
+    content_builder builder(any_uri::get_base_uri(), plain);
+    content.append_to(variables, builder);
+    out.push_back(std::move(builder).finish());
   });
 }
 

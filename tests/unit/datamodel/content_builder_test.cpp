@@ -4,6 +4,7 @@
 
 #include "datamodel/document_order.hpp"
 #include "datamodel/draft.hpp"
+#include "datamodel/node_names.hpp"
 #include "datamodel/node_values.hpp"
 #include "support/failures.hpp"
 #include "support/nodes.hpp"
@@ -123,6 +124,29 @@ TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_conte
   EXPECT_EQ(written(made),
             "<r>1<a k=\"2\">3 4<b>5<big>" + repeated("<x/>", 100) + "</big>6<c/></b>7</a>8</r>");
   EXPECT_EQ(typed_value(find(made, "a")).size(), 1);  // untyped: it has children
+}
+
+// A document refuses values and attributes; the items then go to its plain constructor.
+TEST_F(content_builder_test, builds_a_document_or_hands_its_items_to_the_plain_constructor) {
+  const any_uri uri = any_uri::process_uri("file:made.xml");
+  const auto plain = [&](std::span<const item> items) { return docNode(uri, items); };
+  const auto built = [&](const sequence& content) {
+    content_builder builder(uri, plain);
+    EXPECT_TRUE(builder.open_element(name_of("a")));
+    builder.close_element();
+    builder.add(content);
+    return std::move(builder).finish();
+  };
+  const node made = built(sequence{textNode(""), commentNode("c"), element("b")});
+  EXPECT_EQ(made.kind(), DocumentNode);
+  EXPECT_EQ(
+      written(made),
+      written(docNode(uri, sequence{element("a"), textNode(""), commentNode("c"), element("b")})));
+  EXPECT_EQ(docUri(made).text(), uri.text());
+  EXPECT_EQ(failure_of([&] {
+              built(sequence{element("b"), number(1)});
+            }),
+            "Wrong_Args: Document node cannot contain values");
 }
 
 // A built tree takes its document identifier on first use, like any constructed node.
