@@ -71,6 +71,7 @@ class reader {
   std::string_view file_name_;
   std::string_view rest_;
   std::vector<ref<const tree>> trees_;
+  bool has_declarations_ = true;
 };
 
 sequence reader::read_file() {
@@ -78,7 +79,9 @@ sequence reader::read_file() {
   const std::string_view body = read_bytes(rest_.size() - number_size);
   require(read_number() == checksum(body));
   rest_ = body;
-  require(read_bytes(signature.size()) == signature);
+  const std::string_view version = read_bytes(signature.size());
+  has_declarations_ = version == signature;
+  require(has_declarations_ || version == first_signature);
   for (std::uint64_t count = read_number(); count > 0; --count) trees_.push_back(read_tree());
   sequence value = read_value();
   require(rest_.empty());
@@ -112,6 +115,10 @@ void reader::read_node(node_kind kind, tree_builder& builder) {
   }
   if (kind == ElementNode) {
     builder.open_element(read_name<relem_symbol>());
+    for (std::uint64_t count = has_declarations_ ? read_number() : 0; count > 0; --count) {
+      const std::string_view prefix = read_text();
+      builder.add_declaration(prefix, read_text());
+    }
   } else {
     const auto name = read_name<rattr_symbol>();
     builder.add_leaf(kind, name.id, read_text());

@@ -37,6 +37,7 @@ class writer {
   void write_atomic(const atomic_value& value);
   void write_datetime(const datetime& value);
   void write_prefix(const namespace_prefix& prefix);
+  void write_element_name(place element);
 
   template <name_role Role>
   void write_name(resolved_symbol<Role> name) {
@@ -105,7 +106,7 @@ void writer::write_node(place source, saved_tree& saved) {
   write_tag(entry.kind);
   switch (entry.kind) {
     case DocumentNode: return write_text(source.owner.uri().text());
-    case ElementNode: write_name(relem_symbol{entry.name}); break;
+    case ElementNode: write_element_name(source); break;
     case AttributeNode: write_name(rattr_symbol{entry.name}); break;
     case NamespaceNode:
     case ProcessingInstructionNode: write_text(source.owner.leaf_name(source.index)); break;
@@ -169,6 +170,16 @@ void writer::write_datetime(const datetime& value) {
     write_real(time.seconds);
   }
   write_number(value.zone.relation);
+}
+
+void writer::write_element_name(place element) {
+  write_name(relem_symbol{element.entry().name});
+  const auto declarations = element.owner.declarations(element.index);
+  write_number(declarations.size());
+  for (const auto& [prefix, uri] : declarations) {
+    write_text(prefix);
+    write_text(uri);
+  }
 }
 
 void writer::write_prefix(const namespace_prefix& prefix) {

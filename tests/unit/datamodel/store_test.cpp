@@ -33,8 +33,8 @@ TEST(store, keeps_projected_documents_apart_and_takes_uris_as_written) {
 class saved_value : public with_nodes {
  protected:
   saved_value() {
-    const node document =
-        load_text("<r xmlns:s='urn:s'><gone/><s:a x='1'>t<!--c--><?p v?></s:a></r>");
+    const node document = load_text(
+        "<r xmlns:s='urn:s' xmlns:k='urn:k'><gone/><s:a x='1'>t<!--c--><?p v?></s:a></r>");
     delete_node_with_children(item(find(document, "gone")));
     value = {element("n", number(1)), find(document, "a"), document,
              item::of<AtomicDecimal>(decimal(1) / decimal(3)), item::of<AtomicDouble>(0.1 + 0.2)};
@@ -69,6 +69,31 @@ TEST_F(saved_value, comes_back_with_its_values_its_sharing_and_its_order) {
   EXPECT_TRUE(nodeEqual(read[1].get_node().root(), read[2].get_node()));
   EXPECT_TRUE(nodeFollows(read[0].get_node(), read[2].get_node()));
   EXPECT_EQ(extract_int_item(typed_value(read[0].get_node())), 1);
+  EXPECT_EQ(written(read[2]), written(value[2]));  // with the declaration that no name uses
+}
+
+// The files of the first version have no namespace declarations.
+TEST_F(saved_value, reads_files_of_the_first_version) {
+  std::string bytes(marshal::first_signature);
+  const auto add_number = [&](std::uint64_t number) {
+    for (int shift = 0; shift < 64; shift += 8) bytes += static_cast<char>(number >> shift);
+  };
+  add_number(1);                            // one tree:
+  bytes += static_cast<char>(ElementNode);  //   an element,
+  bytes += static_cast<char>(DefaultElementPrefix);
+  add_number(0);  //   without a prefix,
+  add_number(0);  //   in no namespace,
+  add_number(1);
+  bytes += 'e';   //   named e,
+  add_number(0);  //   with no typed value
+  bytes += static_cast<char>(marshal::end_mark);
+  add_number(1);                                  // the value: one item,
+  bytes += static_cast<char>(marshal::node_tag);  //   the root of that tree
+  add_number(0);
+  add_number(0);
+  add_number(marshal::checksum(bytes));
+  std::ofstream(file, std::ios::binary) << bytes;
+  EXPECT_EQ(written(store::get_from_file(stem)), "<e/>");
 }
 
 TEST_F(saved_value, is_refused_when_cut_or_changed_anywhere) {
