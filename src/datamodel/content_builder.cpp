@@ -16,6 +16,13 @@ namespace {
 // square of the depth; the plain constructors hold it uncopied instead.
 constexpr std::size_t copied_extent = 64;
 
+// Below this many items of content, children are nodes of their own: a tree costs more than a
+// few of them.
+constexpr std::size_t items_before_building = 8;
+
+// Most content that is built in place nests a few levels deep.
+constexpr std::size_t usual_depth = 4;
+
 // Content that goes into the tree as the plain constructors would put it there.
 bool is_copied_as_it_comes(const node& part) {
   const draft* pending = part.pending();
@@ -27,11 +34,15 @@ bool is_copied_as_it_comes(const node& part) {
 
 }  // namespace
 
-content_builder::content_builder(relem_symbol root) { levels_.push_back({root}); }
+content_builder::content_builder(relem_symbol root) {
+  levels_.reserve(usual_depth);
+  levels_.push_back({root});
+}
 
 content_builder::content_builder(const any_uri& uri,
                                  function_ref<node(std::span<const item>)> plain)
     : document_(uri), plain_document_(plain) {
+  levels_.reserve(usual_depth);
   levels_.push_back({});
 }
 
@@ -59,7 +70,11 @@ void content_builder::add_text(const atomic_value& text) {
 }
 
 bool content_builder::open_element(relem_symbol name) {
-  if (has_gone_back_ || (!is_building() && !start_building())) return false;
+  if (has_gone_back_) return false;
+  if (!is_building() &&
+      (levels_.front().collected.size() < items_before_building || !start_building())) {
+    return false;
+  }
   level& open = levels_.back();
   write_values(open);
   open.has_content = open.has_nodes = true;

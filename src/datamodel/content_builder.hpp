@@ -1,12 +1,13 @@
 // Builds a constructed element, and the elements that its content constructs, in one tree while the
 // content is evaluated, so that a child costs its entries and no record of its own.
 //
-// It starts by collecting the content as items, as any constructor does. The first child element
-// that asks to be built in place turns what was collected into the start of a tree, and from then
-// on each item goes straight into that tree. Content that the tree would take otherwise than the
-// plain constructors take it (a large constructed node that nobody has copied yet, or an attribute
-// that they would refuse) turns the tree back into items: every element still open collects the
-// rest of its content, and the plain constructors make the nodes and give their errors.
+// It starts by collecting the content as items, as any constructor does. Once there are a few, the
+// next child element that asks to be built in place turns what was collected into the start of a
+// tree, and from then on each item goes straight into that tree. Content that the tree would take
+// otherwise than the plain constructors take it (a large constructed node that nobody has copied
+// yet, or an attribute that they would refuse) turns the tree back into items: every element still
+// open collects the rest of its content, and the plain constructors make the nodes and give their
+// errors.
 #pragma once
 
 #include <cstdint>

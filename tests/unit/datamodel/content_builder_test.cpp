@@ -17,9 +17,16 @@ using content_builder_test = with_nodes;
 
 relem_symbol name_of(const std::string& local) { return relem_symbol::intern({{}, local}); }
 
+// A builder builds in place once its content has a few items, such as these.
+void fill(content_builder& builder) {
+  for (int i = 0; i < 8; ++i) builder.add(element("f"));
+}
+
 // The element `c` with this content, built in place inside `r`.
 node built_in_place(const sequence& content) {
   content_builder builder(name_of("r"));
+  EXPECT_FALSE(builder.open_element(name_of("c")));
+  fill(builder);
   EXPECT_TRUE(builder.open_element(name_of("c")));
   builder.add(content);
   builder.close_element();
@@ -110,6 +117,7 @@ TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_conte
   }());
   content_builder builder(name_of("r"));
   builder.add(number(1));
+  fill(builder);
   ASSERT_TRUE(builder.open_element(name_of("a")));
   builder.add(sequence{attribute("k", {number(2)}), number(3), number(4)});
   ASSERT_TRUE(builder.open_element(name_of("b")));
@@ -121,8 +129,8 @@ TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_conte
   builder.close_element();
   builder.add(number(8));
   const node made = std::move(builder).finish();
-  EXPECT_EQ(written(made),
-            "<r>1<a k=\"2\">3 4<b>5<big>" + repeated("<x/>", 100) + "</big>6<c/></b>7</a>8</r>");
+  EXPECT_EQ(written(made), "<r>1" + repeated("<f/>", 8) + "<a k=\"2\">3 4<b>5<big>" +
+                               repeated("<x/>", 100) + "</big>6<c/></b>7</a>8</r>");
   EXPECT_EQ(typed_value(find(made, "a")).size(), 1);  // untyped: it has children
 }
 
@@ -132,6 +140,7 @@ TEST_F(content_builder_test, builds_a_document_or_hands_its_items_to_the_plain_c
   const auto plain = [&](std::span<const item> items) { return docNode(uri, items); };
   const auto built = [&](const sequence& content) {
     content_builder builder(uri, plain);
+    fill(builder);
     EXPECT_TRUE(builder.open_element(name_of("a")));
     builder.close_element();
     builder.add(content);
@@ -139,9 +148,10 @@ TEST_F(content_builder_test, builds_a_document_or_hands_its_items_to_the_plain_c
   };
   const node made = built(sequence{textNode(""), commentNode("c"), element("b")});
   EXPECT_EQ(made.kind(), DocumentNode);
-  EXPECT_EQ(
-      written(made),
-      written(docNode(uri, sequence{element("a"), textNode(""), commentNode("c"), element("b")})));
+  sequence plain_content;
+  for (int i = 0; i < 8; ++i) plain_content.push_back(element("f"));
+  plain_content.append(sequence{element("a"), textNode(""), commentNode("c"), element("b")});
+  EXPECT_EQ(written(made), written(docNode(uri, plain_content)));
   EXPECT_EQ(docUri(made).text(), uri.text());
   EXPECT_EQ(failure_of([&] {
               built(sequence{element("b"), number(1)});
@@ -152,17 +162,19 @@ TEST_F(content_builder_test, builds_a_document_or_hands_its_items_to_the_plain_c
 // A built tree takes its document identifier on first use, like any constructed node.
 TEST_F(content_builder_test, takes_its_place_in_document_order_when_first_used) {
   content_builder builder(name_of("r"));
+  fill(builder);
   ASSERT_TRUE(builder.open_element(name_of("x")));
   builder.close_element();
   const node made = std::move(builder).finish();
   ASSERT_TRUE(made.pending() && made.pending()->built());
   EXPECT_EQ(nodeStringValue(made).text(), "");
+  const std::string tree = "<r>" + repeated("<f/>", 8) + "<x/></r>";
   const node outer = element("o", made);  // copies without giving it a place
-  EXPECT_EQ(written(outer), "<o><r><x/></r></o>");
+  EXPECT_EQ(written(outer), "<o>" + tree + "</o>");
   const node loaded = load_text("<a/>");
   sequence all{made, loaded, find(made, "x")};
   sort_distinct_in_document_order(all);
-  EXPECT_EQ(written(all), "<?xml version=\"1.0\"?>\n<a/><r><x/></r><x/>");
+  EXPECT_EQ(written(all), "<?xml version=\"1.0\"?>\n<a/>" + tree + "<x/>");
 }
 
 }  // namespace
