@@ -190,6 +190,7 @@ std::size_t draft::extent(std::size_t enough) const {
     waiting.pop_back();
     ++nodes;
     for (const item& part : next.content()) {
+      if (nodes > enough) break;
       if (!part.is_node()) {
         ++nodes;
       } else if (const draft* inner = part.get_node().pending()) {

@@ -3,7 +3,8 @@
 // A draft gives up its laziness in two steps. It takes a document identifier when its identity or
 // its name is first asked for, which is enough to order it. It builds its tree only when it is
 // navigated; drafts among its content go straight into that tree and stay drafts themselves. So a
-// chain of constructors that each wrap the last costs one copy, not one for each link.
+// chain of constructors that each wrap the last costs one copy, not one for each link. A draft that
+// content_builder makes holds its tree from the start, and only the document identifier waits.
 #pragma once
 
 #include <cstdint>

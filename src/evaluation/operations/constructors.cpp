@@ -122,6 +122,11 @@ class element_constructor final : public operation {
  private:
   node make(frame variables, relem_symbol name) const {
     if (!builds_in_place_) return datamodel::elemNode(name, *evaluated(content_, variables));
+    return build(variables, name);
+  }
+  // Apart, so that the builder takes no room in the frames of a deep recursion that does not use
+  // it.
+  [[gnu::noinline]] node build(frame variables, relem_symbol name) const {
     content_builder builder(name);
     content_.append_to(variables, builder);
     return std::move(builder).finish();
@@ -162,6 +167,14 @@ void add_text_node(sequence& out, const atomic_value& text) {
 }
 void add_text_node(content_builder& into, const atomic_value& text) { into.add_text(text); }
 
+// Apart, like element_constructor::build.
+[[gnu::noinline]] node build_document(const operand& content, frame variables,
+                                      function_ref<node(std::span<const item>)> plain) {
+  content_builder builder(any_uri::get_base_uri(), plain);
+  content.append_to(variables, builder);
+  return std::move(builder).finish();
+}
+
 const atomic_value& text_of(const sequence& content) {
   if (content.size() != 1 || !content[0].is(AtomicString)) {
     throw error::query(error::Wrong_Args, "Text node should contain text");
@@ -180,9 +193,7 @@ operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
                          frame variables, sequence& out) {
     const auto plain = [&](std::span<const item> items) { return make_document(items, location); };
     if (!builds_in_place) return out.push_back(plain(*evaluated(content, variables)));
-    content_builder builder(any_uri::get_base_uri(), plain);
-    content.append_to(variables, builder);
-    out.push_back(std::move(builder).finish());
+    out.push_back(build_document(content, variables, plain));
   });
 }
 
