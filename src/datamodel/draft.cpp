@@ -58,7 +58,7 @@ node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items
 }
 
 node draft::make_built(node_kind kind, std::uint32_t name, ref<tree> built) {
-  const node made = make(kind, name, {});
+  node made = make(kind, name, {});
   const draft& record = *made.pending();
   record.tree_ = std::move(built);
   record.awaits_place_ = true;
