@@ -21,6 +21,11 @@ class builtin_callee {
 
   // Appends the result of the variant that fits the arguments, which it may change.
   void apply(const finfo& location, std::span<sequence> arguments, sequence& out) const;
+  // Changes the arguments as `apply` does before it runs a variant, or fails alike, for a caller
+  // that does the work of a function with one variant itself.
+  void match(const finfo& location, std::span<sequence> arguments) const {
+    signatures_.match_function_signature(location, arguments);
+  }
 
  private:
   void run(std::size_t variant, std::span<const sequence> arguments, sequence& out) const;

@@ -341,5 +341,24 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
   }
 }
 
+// A loop over a range makes its numbers one at a time.
+TEST_F(fusion, agrees_on_loops_over_ranges) {
+  start();
+  for (const char* query : {
+           "for $i at $p in 5 to 1 return ($i, $p, $i instance of xs:int)",
+           "for $i in 3 to 3 return for $j in $i to 4 return ($i, $j)",
+           "for $i in () to 3 return $i",
+           "for $i in 1 to (2, 3) return $i",
+           "for $i in xs:untyped('2') to count($d//b) return $i",
+           "for $i in 1.5 to 3 return $i",
+           "for $i as xs:string in 1 to 3 return $i",
+           "for $i in 1 to 3 return if ($i = 2) then error($i) else $i",
+           "for $i in error(1) to error(2) return $i",
+           "<r>{ for $i in 1 to 12 return <a>{ $i }</a> }</r>",
+       }) {
+    expect_agreement(query);
+  }
+}
+
 }  // namespace
 }  // namespace korvu
