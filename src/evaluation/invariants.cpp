@@ -45,6 +45,9 @@ class level_run final : public operation {
   void append_to(frame variables, sequence& out) const override {
     run(variables, [&] { inner_.append_to(variables, out); });
   }
+  void build_into(frame variables, content_builder& into) const override {
+    run(variables, [&] { inner_.append_to(variables, into); });
+  }
   // A view may lie in a cell, which does not outlive the run.
   const sequence& view(frame variables, sequence& scratch) const override {
     return run(variables,

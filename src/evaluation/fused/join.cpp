@@ -544,24 +544,23 @@ std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression)
   const linker::scope variable(state, loop->variable);
   std::optional<linker::scope> position;
   if (loop->position) position.emplace(state, *loop->position);
-  return make_action(
-      [joined = std::move(*joined), item_slot = variable.bound(),
-       position_slot = position ? std::optional(position->bound()) : std::nullopt,
-       body = state.link(choice->then_branch),
-       plain = plain::link(state, expression, *loop)](frame variables, sequence& out) {
-        // Building the index, before the first call of `run`, binds the same slots.
-        sequence current;
-        sequence counter;
-        const auto run = [&](std::size_t index, const item& passed) {
-          variables[item_slot] = &(current = passed);
-          if (position_slot) {
-            counter = item::of<AtomicInteger>(static_cast<std::int64_t>(index) + 1);
-            variables[*position_slot] = &counter;
-          }
-          body.append_to(variables, out);
-        };
-        if (!joined.select(variables, run)) plain.append_to(variables, out);
-      });
+  return make_passing([joined = std::move(*joined), item_slot = variable.bound(),
+                       position_slot = position ? std::optional(position->bound()) : std::nullopt,
+                       body = state.link(choice->then_branch),
+                       plain = plain::link(state, expression, *loop)](frame variables, auto& out) {
+    // Building the index, before the first call of `run`, binds the same slots.
+    sequence current;
+    sequence counter;
+    const auto run = [&](std::size_t index, const item& passed) {
+      variables[item_slot] = &(current = passed);
+      if (position_slot) {
+        counter = item::of<AtomicInteger>(static_cast<std::int64_t>(index) + 1);
+        variables[*position_slot] = &counter;
+      }
+      body.append_to(variables, out);
+    };
+    if (!joined.select(variables, run)) plain.append_to(variables, out);
+  });
 }
 
 std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression) {
