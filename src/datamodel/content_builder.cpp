@@ -16,8 +16,8 @@ namespace {
 // square of the depth; the plain constructors hold it uncopied instead.
 constexpr std::size_t copied_extent = 64;
 
-// Below this many items of content, children are nodes of their own: a tree costs more than a
-// few of them.
+// Below this many items of content, the children of an element are nodes of their own: a tree
+// costs more than a few of them.
 constexpr std::size_t items_before_building = 8;
 
 // Most content that is built in place nests a few levels deep.
@@ -71,10 +71,9 @@ void content_builder::add_text(const atomic_value& text) {
 
 bool content_builder::open_element(relem_symbol name) {
   if (has_gone_back_) return false;
-  if (!is_building() &&
-      (levels_.front().collected.size() < items_before_building || !start_building())) {
-    return false;
-  }
+  // A document most often holds one large element, which it builds at once.
+  const bool is_early = !document_ && levels_.front().collected.size() < items_before_building;
+  if (!is_building() && (is_early || !start_building())) return false;
   level& open = levels_.back();
   write_values(open);
   open.has_content = open.has_nodes = true;

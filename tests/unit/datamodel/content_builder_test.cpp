@@ -134,24 +134,23 @@ TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_conte
   EXPECT_EQ(typed_value(find(made, "a")).size(), 1);  // untyped: it has children
 }
 
-// A document refuses values and attributes; the items then go to its plain constructor.
+// A document refuses values and attributes; the items then go to its plain constructor. It begins
+// its tree at its first element, which is most often all of it.
 TEST_F(content_builder_test, builds_a_document_or_hands_its_items_to_the_plain_constructor) {
   const any_uri uri = any_uri::process_uri("file:made.xml");
   const auto plain = [&](std::span<const item> items) { return docNode(uri, items); };
   const auto built = [&](const sequence& content) {
     content_builder builder(uri, plain);
-    fill(builder);
-    EXPECT_TRUE(builder.open_element(name_of("a")));
+    EXPECT_TRUE(builder.open_element(name_of("a")));  // at once, unlike an element
     builder.close_element();
     builder.add(content);
     return std::move(builder).finish();
   };
   const node made = built(sequence{textNode(""), commentNode("c"), element("b")});
   EXPECT_EQ(made.kind(), DocumentNode);
-  sequence plain_content;
-  for (int i = 0; i < 8; ++i) plain_content.push_back(element("f"));
-  plain_content.append(sequence{element("a"), textNode(""), commentNode("c"), element("b")});
-  EXPECT_EQ(written(made), written(docNode(uri, plain_content)));
+  EXPECT_EQ(
+      written(made),
+      written(docNode(uri, sequence{element("a"), textNode(""), commentNode("c"), element("b")})));
   EXPECT_EQ(docUri(made).text(), uri.text());
   EXPECT_EQ(failure_of([&] {
               built(sequence{element("b"), number(1)});
