@@ -6,7 +6,7 @@
 
 #include "datamodel/constructors.hpp"
 #include "datamodel/draft.hpp"
-#include "foundations/values/canonical_text.hpp"
+#include "datamodel/node_values.hpp"
 
 namespace korvu {
 namespace {
@@ -157,9 +157,7 @@ void content_builder::write_values(level& open) {
   std::string text;
   for (const item& value : open.values) {
     if (&value != open.values.begin()) text += ' ';
-    const atomic_value& atomic = value.get_atomic();
-    text += datatypes::is_textual(atomic.type()) ? std::string(atomic.text())
-                                                 : datatypes::serialize_atomic_value(atomic);
+    text += datamodel::string_of_item(value).text();
   }
   open.values = {};
   tree_->add_text(text);

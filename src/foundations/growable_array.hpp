@@ -63,10 +63,10 @@ class growable_array {
     if (capacity > capacity_) reallocate(capacity);
   }
   void truncate(std::size_t size) { size_ = size; }
-  // Grows to `size` elements, the new ones equal to `value`.
+  // To `size` elements, the new ones equal to `value`.
   void resize(std::size_t size, T value = {}) {
     reserve(size);
-    std::fill(data_ + size_, data_ + size, value);
+    if (size > size_) std::fill(data_ + size_, data_ + size, value);
     size_ = size;
   }
   void shrink_to_fit() {

@@ -76,12 +76,16 @@ class loop_constructors {
   explicit loop_constructors(const survey& facts) : facts_(facts) {}
 
   bool in(const cexpr_ptr& content, bool is_in_loop = false) const {
+    check_stack();
+    // A list arrives nested to the right, as deep as it is long.
+    const cexpr_ptr* rest = &content;
+    while (const auto* pair = (*rest)->as<CSequence>()) {
+      if (in(pair->first, is_in_loop)) return true;
+      rest = &pair->second;
+    }
     return match(
-        content->desc, [&](const one_of<CElement, CComputedElement> auto&) { return is_in_loop; },
+        (*rest)->desc, [&](const one_of<CElement, CComputedElement> auto&) { return is_in_loop; },
         [&](const CCall& call) { return is_in_loop && facts_.definition_of(call) != nullptr; },
-        [&](const CSequence& pair) {
-          return in(pair.first, is_in_loop) || in(pair.second, is_in_loop);
-        },
         [&](const CFor& loop) { return in(loop.body, true); },
         [&](const CLet& let) { return in(let.body, is_in_loop); },
         [&](const CIf& choice) {
