@@ -14,13 +14,14 @@
 #include <cstddef>
 #include <limits>
 
+#include "foundations/assertion.hpp"
 #include "foundations/error.hpp"
 
 namespace korvu {
 namespace {
 
 constexpr std::size_t kibibyte = 1024;
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KORVU_ADDRESS_SANITIZER
 // AddressSanitizer reports false errors after an exception from a stack deeper than 64 MiB.
 constexpr std::size_t largest_main_stack = 60 * kibibyte * kibibyte;
 #else

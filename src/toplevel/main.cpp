@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "foundations/assertion.hpp"
 #include "foundations/stack_guard.hpp"
 #include "toplevel/command_line.hpp"
 
@@ -11,7 +12,7 @@ int main(int count, char** words) {
   std::signal(SIGXFSZ, SIG_IGN);
   korvu::enlarge_stack();
   const int status = korvu::xmlquery::exec({words, words + count});
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KORVU_ADDRESS_SANITIZER
   // Leaks are looked for only on a normal way out.
   return status;
 #else

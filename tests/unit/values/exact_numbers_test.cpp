@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/assertion.hpp"
 #include "foundations/values/bounded_int.hpp"
 #include "support/failures.hpp"
 
@@ -124,7 +125,7 @@ TEST(ExactNumbers, RunawayGrowthIsAnError) {
 }
 
 // AddressSanitizer cannot run under a limit on the address space.
-#ifndef __SANITIZE_ADDRESS__
+#ifndef KORVU_ADDRESS_SANITIZER
 void square_with_little_memory() {
   rlim_t pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
