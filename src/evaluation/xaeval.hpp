@@ -13,10 +13,22 @@
 
 namespace korvu {
 
+// The fast paths, each of which can be turned off. Each gives the results and the errors of the
+// plain operations that it replaces, which the agreement tests check by turning all of them off.
 struct link_options {
-  // Whether common shapes become single operations. These give the results and the errors of the
-  // plain operations that they replace, which tests check by turning this off.
+  // Common shapes become single operations: paths, predicates, joins, comparisons.
   bool fuse = true;
+  // What a loop evaluates but does not depend on its variables is kept in a cell of its level.
+  bool cache_invariants = true;
+  // A constructor whose content makes elements in a loop builds that content as one tree.
+  bool build_in_place = true;
+  // A call takes over an argument that nothing reads after it, instead of sharing it.
+  bool take_arguments = true;
+  // An append to a block of items with one owner extends it in place.
+  bool share_blocks = true;
+
+  // Every fast path off: the plain engine that the others are compared with.
+  static constexpr link_options plain() { return {false, false, false, false, false}; }
 };
 
 // An expression, with the functions that it can reach, ready to be run any number of times. It
