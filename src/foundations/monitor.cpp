@@ -89,6 +89,9 @@ bool is_on() { return conf::settings().monitor_on; }
 formatter& report() {
   std::shared_ptr<formatter>& out = conf::settings().monitor_formatter;
   if (!out) out = std::make_shared<formatter>(output_channel::standard_output());
+  // The query may print on the same stream, and leave a line that the report's next line must
+  // not run into.
+  if (out->channel().was_left_mid_line(out.get())) out->force_newline();
   return *out;
 }
 const phase_text& text_of(phase_kind kind) { return phase_texts[static_cast<std::size_t>(kind)]; }
