@@ -97,6 +97,7 @@ formatter& report() {
 const phase_text& text_of(phase_kind kind) { return phase_texts[static_cast<std::size_t>(kind)]; }
 phase_figures& figures_of(phase_kind kind) { return run().summary[static_cast<std::size_t>(kind)]; }
 
+// The memory of the allocator and the pages that large arrays map for themselves, as trees do.
 stats_record measure() {
   platform::give_memory_back();
   const platform::memory_figures memory = platform::memory_held();

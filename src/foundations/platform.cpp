@@ -14,6 +14,9 @@
 namespace korvu::platform {
 namespace {
 
+// Of all the blocks of map_pages, in whole pages.
+std::size_t mapped_bytes = 0;
+
 std::size_t whole_pages(std::size_t size) {
   const auto page = static_cast<std::size_t>(getpagesize());
   return (size + page - 1) / page * page;
@@ -57,20 +60,25 @@ void give_memory_back() {
 
 void* map_pages(std::size_t size) {
   void* block = anonymous_pages(size);
+  mapped_bytes += whole_pages(size);
   ask_for_huge_pages(block, size);
   return block;
 }
 
 void* remap_pages(void* block, std::size_t old_size, std::size_t size) {
   void* moved = moved_pages(block, old_size, size);
+  mapped_bytes += whole_pages(size) - whole_pages(old_size);
   ask_for_huge_pages(moved, size);
   return moved;
 }
 
-void unmap_pages(void* block, std::size_t size) { munmap(block, whole_pages(size)); }
+void unmap_pages(void* block, std::size_t size) {
+  munmap(block, whole_pages(size));
+  mapped_bytes -= whole_pages(size);
+}
 
 memory_figures memory_held() {
-  memory_figures figures;
+  memory_figures figures{static_cast<double>(mapped_bytes), static_cast<double>(mapped_bytes)};
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
   const struct mallinfo2 heap = mallinfo2();
   figures.held += static_cast<double>(heap.arena + heap.hblkhd);

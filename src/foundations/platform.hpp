@@ -18,7 +18,8 @@ void* map_pages(std::size_t size);
 void* remap_pages(void* block, std::size_t old_size, std::size_t size);
 void unmap_pages(void* block, std::size_t size);
 
-// In bytes: what the allocator's heap holds and what of it is in use.
+// In bytes: what the allocator's heap holds and what of it is in use, with the mapped pages counted
+// in both.
 struct memory_figures {
   double held = 0;
   double in_use = 0;
