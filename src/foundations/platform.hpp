@@ -2,7 +2,8 @@
 // block's own, and the figures of the memory held.
 //
 // Each call that a system may lack has a portable path: where there is no way to give memory back
-// or to ask for huge pages, nothing is done; where a mapping cannot grow in place, it is copied.
+// or to ask for huge pages, nothing is done; where a mapping cannot grow in place, it is copied;
+// where the allocator gives no figures, only the mapped pages are counted.
 #pragma once
 
 #include <cstddef>
