@@ -38,6 +38,6 @@ int main() {
     eval_query_string(default_context(), {}, "1 div 0");
   } catch (const Error& failure) {
     if (failure.kind() != ErrorKind::Wrong_Args) throw;
-    std::cout << failure.what() << '\n';
+    std::cout << failure.message() << '\n';
   }
 }

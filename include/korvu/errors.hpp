@@ -24,15 +24,24 @@ enum class ErrorKind {
 };
 // clang-format on
 
-// what() is the message that the command line would print, without its last line end.
+// message() is the message that the command line would print, without its last line end. It is
+// whole even where it holds a NUL byte, as the argument of error() may; what() is its data(), so a
+// reader of what() as a C string stops at the first NUL, and message().size() gives the length.
 class Error : public std::runtime_error {
  public:
-  Error(ErrorKind kind, const std::string& printed) : std::runtime_error(printed), kind_(kind) {}
+  Error(ErrorKind kind, const std::string& printed)
+      : std::runtime_error(std::string()),
+        kind_(kind),
+        message_(std::make_shared<const std::string>(printed)) {}
 
   ErrorKind kind() const { return kind_; }
+  const std::string& message() const { return *message_; }
+  const char* what() const noexcept override { return message_->c_str(); }
 
  private:
   ErrorKind kind_;
+  // Shared, so that copying an error cannot fail.
+  std::shared_ptr<const std::string> message_;
 };
 
 // The query called error(). The kind is Xf_Error.

@@ -1,7 +1,5 @@
 #include "datamodel/draft.hpp"
 
-#include <malloc.h>
-
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
 #include "foundations/monitor.hpp"
+#include "foundations/platform.hpp"
 #include "foundations/values/canonical_text.hpp"
 
 namespace korvu {
@@ -45,7 +44,7 @@ std::unordered_map<const draft*, std::exception_ptr>& failed_builds() {
 // children lets the tree take their place.
 void give_back_now_and_then(std::size_t released) {
   constexpr std::size_t batch = 65536;
-  if (released % batch == 0) malloc_trim(0);
+  if (released % batch == 0) platform::give_memory_back();
 }
 
 }  // namespace

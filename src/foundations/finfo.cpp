@@ -4,9 +4,11 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "foundations/files.hpp"
 #include "foundations/names/pool.hpp"
+#include "foundations/utf8.hpp"
 
 namespace korvu {
 namespace {
@@ -44,8 +46,16 @@ line_and_column loc_in_file(const std::string& file_name, std::int64_t offset) {
   std::array<char, 16384> buffer;
   line_and_column place{1, -1};
   std::int64_t remaining = offset + 1;
+  // Offsets count the bytes of a byte-order mark, but it is no character of the first line.
+  bool first = true;
   while (const std::size_t count = file.read(buffer)) {
-    for (const char c : std::span(buffer).first(count)) {
+    std::string_view text(buffer.data(), count);
+    if (std::exchange(first, false) && text.starts_with(utf8::byte_order_mark)) {
+      text.remove_prefix(utf8::byte_order_mark.size());
+      remaining -= std::ssize(utf8::byte_order_mark);
+      if (remaining <= 0) return {1, 0};
+    }
+    for (const char c : text) {
       if (c == '\n' || c == '\f') {
         place = {place.line + 1, -1};
       } else {

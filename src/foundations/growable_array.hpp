@@ -1,9 +1,10 @@
 // An array of plain values that grows in place.
 //
 // A std::vector that doubles holds the old and the new copy at once. A large array here has pages
-// of its own, which grow by moving the mapping rather than by copying, so the peak is the final
-// size. realloc alone would not promise that: once a large block has been freed, the allocator
-// keeps blocks of that size in its heap, and there it copies them.
+// of its own, which grow by moving the mapping rather than by copying where the system can do that
+// (platform.hpp), so the peak is the final size. realloc alone would not promise that: once a large
+// block has been freed, the allocator keeps blocks of that size in its heap, and there it copies
+// them.
 #pragma once
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "foundations/monitor.hpp"
 
 #include <fmt/core.h>
-#include <malloc.h>
 
 #include <array>
 #include <cmath>
@@ -11,6 +10,7 @@
 
 #include "foundations/conf.hpp"
 #include "foundations/names/symbols.hpp"
+#include "foundations/platform.hpp"
 #include "foundations/syntax/print_surface.hpp"
 
 namespace korvu::monitor {
@@ -89,16 +89,19 @@ bool is_on() { return conf::settings().monitor_on; }
 formatter& report() {
   std::shared_ptr<formatter>& out = conf::settings().monitor_formatter;
   if (!out) out = std::make_shared<formatter>(output_channel::standard_output());
+  // The query may print on the same stream, and leave a line that the report's next line must
+  // not run into.
+  if (out->channel().was_left_mid_line(out.get())) out->force_newline();
   return *out;
 }
 const phase_text& text_of(phase_kind kind) { return phase_texts[static_cast<std::size_t>(kind)]; }
 phase_figures& figures_of(phase_kind kind) { return run().summary[static_cast<std::size_t>(kind)]; }
 
+// The memory of the allocator and the pages that large arrays map for themselves, as trees do.
 stats_record measure() {
-  ::malloc_trim(0);
-  const struct mallinfo2 heap = ::mallinfo2();
-  return {static_cast<double>(heap.arena + heap.hblkhd),
-          static_cast<double>(heap.uordblks + heap.hblkhd), get_kvu_time()};
+  platform::give_memory_back();
+  const platform::memory_figures memory = platform::memory_held();
+  return {memory.held, memory.in_use, get_kvu_time()};
 }
 
 void charge_innermost_phase() {

@@ -70,6 +70,10 @@ class output_channel {
   bool was_interrupted(const formatter* writer) const {
     return last_writer_ != writer && at_line_start_;
   }
+  // Whether someone other than `writer` has written last, and left a line unended.
+  bool was_left_mid_line(const formatter* writer) const {
+    return last_writer_ != writer && !at_line_start_;
+  }
 
  private:
   static constexpr std::size_t flush_threshold = std::size_t{64} * 1024;

@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "foundations/values/canonical_text.hpp"
@@ -50,6 +51,27 @@ std::string string_of_timezone(const time_zone& zone) {
   if (zone.relation != 1 && zone.relation != -1) return "Invalid relative";
   return fmt::format("{}{}:{}", zone.relation > 0 ? '+' : '-', zone.offset.hour,
                      zone.offset.minute);
+}
+
+// The seconds as the general text writes them, but with plain digits where that text has an
+// exponent, which a time cannot hold: 1e-05 becomes 0.00001.
+std::string seconds_text(double seconds) {
+  std::string text = datatypes::general_float_text(seconds);
+  const std::size_t mark = text.find('e');
+  if (mark == std::string::npos) return text;
+  const int exponent = std::stoi(text.substr(mark + 1));
+  const bool negative = text.front() == '-';
+  std::string digits;
+  for (const char c : std::string_view(text).substr(0, mark)) {
+    if (c != '-' && c != '.') digits += c;
+  }
+  if (exponent < 0) {
+    digits.insert(0, "0." + std::string(-exponent - 1, '0'));
+  } else {
+    digits.resize(std::max<std::size_t>(digits.size(), exponent + 1), '0');
+    digits.insert(exponent + 1, ".");
+  }
+  return negative ? "-" + digits : digits;
 }
 
 }  // namespace
@@ -103,8 +125,7 @@ std::string string_of_date(const date& value) {
 }
 
 std::string string_of_time(const time_of_day& value) {
-  return fmt::format("{}:{}:{}", value.hour, value.minute,
-                     datatypes::general_float_text(value.seconds));
+  return fmt::format("{}:{}:{}", value.hour, value.minute, seconds_text(value.seconds));
 }
 
 std::string string_of_dateTime(const datetime& value) {

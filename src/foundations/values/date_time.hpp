@@ -49,7 +49,8 @@ std::optional<date> date_of_string(std::string_view text);
 std::optional<time_of_day> time_of_string(std::string_view text);
 std::optional<datetime> dateTime_of_string(std::string_view text);
 
-// No field is padded: 2002-1-5T10:30:0.Z
+// No field is padded, and the seconds have twelve significant digits but no exponent, so that the
+// text reads back to the same value: 2002-1-5T10:30:0.Z, 2002-1-5T10:30:0.00001Z
 std::string string_of_date(const date& value);
 std::string string_of_time(const time_of_day& value);
 std::string string_of_dateTime(const datetime& value);

@@ -154,6 +154,11 @@ TEST(Queries, FailuresCarryTheirKindAndThePrintedMessage) {
     EXPECT_THAT(failure.what(), StartsWith(message));
   }
 
+  using namespace std::string_literals;
+  const Error whole = error_of([&] { answer(context, "error(\"a\0b\")"s); });
+  EXPECT_EQ(whole.message(), "Error: 'xf:error' function raised: a\0b"s);
+  EXPECT_EQ(whole.what(), whole.message().data());
+
   try {
     answer(context, "error(<e>no</e>)");
   } catch (const RaisedError& raised) {

@@ -39,16 +39,28 @@ TEST(Error, EachFamilyHasItsPrintedForm) {
             "Expr_Error: bad\nUnknown Error Occurred]\n");
 }
 
+// The text of a location in the file, after the file's name.
+std::string place_in(const std::string& path, int start, int end) {
+  const std::string text = finfo{intern_file_name(path), start, end}.to_string();
+  EXPECT_TRUE(text.starts_with("File \"" + path + "\", ")) << text;
+  return text.substr(path.size() + 9);
+}
+
 TEST(Location, GivesTheLineAndColumnsInItsFile) {
   const std::string path = file_holding("korvu_location.xq", "ab\ncd\fe\rf");
-  const auto text_of = [&](int start, int end) {
-    return finfo{intern_file_name(path), start, end}.to_string();
-  };
-  const std::string file = "File \"" + path + "\", ";
-  EXPECT_EQ(text_of(0, 2), file + "line 1, characters 0-2");
-  EXPECT_EQ(text_of(4, 5), file + "line 2, characters 1-2");
-  EXPECT_EQ(text_of(8, 9), file + "line 3, characters 2-3");
-  EXPECT_EQ(text_of(9, 9), file + "line 3, characters 3-3");
+  EXPECT_EQ(place_in(path, 0, 2), "line 1, characters 0-2");
+  EXPECT_EQ(place_in(path, 4, 5), "line 2, characters 1-2");
+  EXPECT_EQ(place_in(path, 8, 9), "line 3, characters 2-3");
+  EXPECT_EQ(place_in(path, 9, 9), "line 3, characters 3-3");
+}
+
+TEST(Location, CountsNoColumnsForAByteOrderMark) {
+  const std::string path = file_holding("korvu_marked.xq",
+                                        "\xEF\xBB\xBF"
+                                        "ab\ncd");
+  EXPECT_EQ(place_in(path, 3, 5), "line 1, characters 0-2");
+  EXPECT_EQ(place_in(path, 4, 5), "line 1, characters 1-2");
+  EXPECT_EQ(place_in(path, 7, 8), "line 2, characters 1-2");
 }
 
 TEST(Files, AreReadWholeOrNotAtAll) {

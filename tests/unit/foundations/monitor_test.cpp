@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "foundations/conf.hpp"
+#include "foundations/growable_array.hpp"
 #include "support/failures.hpp"
 
 namespace korvu {
@@ -48,6 +49,18 @@ TEST(Monitor, ChargesTheInnermostPhaseAndAddsUpADocumentsLoads) {
   EXPECT_THAT(report, HasSubstr("| Loading document \"d.xml\" in the data model\n"));
   EXPECT_GE(figure_after(report, "Document \"d.xml\": "), 0.1);
   EXPECT_LT(figure_after(report, "Query evaluation time:"), 0.05);
+}
+
+// A tree's arrays are such pages, which the allocator's figures do not show.
+TEST(Monitor, CountsThePagesThatLargeArraysMapForThemselves) {
+  growable_array<char> kept;
+  const std::string report = report_of([&] {
+    monitor::wrap_monitor({phase_kind::parse_document, "d.xml"}, [&] { kept.resize(8 << 20); });
+  });
+  for (const char* figure : {"Live", "Total"}) {
+    const std::string label = std::string(figure) + " memory allocated during \"parse-document\":";
+    EXPECT_GE(figure_after(report, label), 8 * 1024) << label;
+  }
 }
 
 TEST(Monitor, ClosesAPhaseThatAnErrorLeaves) {

@@ -75,6 +75,27 @@ TEST(LexicalForms, ReadAndAreWrittenCanonically) {
   }
 }
 
+// The canonical text of a dateTime is not its lexical form, but reads back to the same value.
+TEST(LexicalForms, DateTimesReadBackFromTheirText) {
+  const std::pair<const char*, const char*> table[] = {
+      {"2002-10-10T12:00:00.00001Z", "2002-10-10T12:0:0.00001Z"},
+      {"2002-10-10T12:00:00.0001Z", "2002-10-10T12:0:0.0001Z"},
+      {"2002-10-10T12:00:00.000012345678901234Z", "2002-10-10T12:0:0.0000123456789012Z"},
+      {"2002-10-10T12:00:00.000000000000000000000000000007+01:00",
+       "2002-10-10T12:0:0.000000000000000000000000000007+1:0"},
+      {"2002-10-10T12:00:59.9999999999Z", "2002-10-10T12:0:59.9999999999Z"},
+      {"2002-10-10T12:00:00.000123456789012345Z", "2002-10-10T12:0:0.000123456789012Z"},
+      {"2002-10-10T12:00:00Z", "2002-10-10T12:0:0.Z"},
+  };
+  for (const auto& [text, canonical] : table) {
+    const atomic_value value = read(AtomicDateTime, text);
+    const std::string written = serialize_atomic_value(value);
+    EXPECT_EQ(written, canonical);
+    EXPECT_EQ(read(AtomicDateTime, written).get<AtomicDateTime>(), value.get<AtomicDateTime>())
+        << written;
+  }
+}
+
 TEST(LexicalForms, RefuseOtherTexts) {
   const std::tuple<atomic_type, const char*, std::vector<std::string>> table[] = {
       {AtomicBoolean, "a boolean", {"TRUE", "true ", ""}},
