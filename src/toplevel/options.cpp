@@ -44,10 +44,10 @@ bool bool_of_onoff(const std::string& text) {
 
 // Options that name one file write through one channel, so their texts follow each other there.
 std::shared_ptr<formatter> open_output(invocation& run, const std::string& file_name) {
-  const std::string target = output_channel::file_behind(file_name);
-  auto file = std::ranges::find(run.output_files, target, &output_file::target);
+  const std::string identity = output_channel::identity_of(file_name);
+  auto file = std::ranges::find(run.output_files, identity, &output_file::identity);
   if (file == run.output_files.end()) {
-    file = run.output_files.insert(file, {target, output_channel::replacing(file_name)});
+    file = run.output_files.insert(file, {identity, output_channel::deferred(file_name)});
   }
   return run.output_formatters.emplace_back(std::make_shared<formatter>(file->channel));
 }
