@@ -111,7 +111,9 @@ class ProcessTest(unittest.TestCase):
                          (1, "", "System_Error: /dev/full: No space left on device\n"))
 
     def test_outputs_write_their_files_only_when_the_command_line_is_accepted(self):
-        outputs = "-output-xml kept.xml -print-expr on -output-expr new.xml -pretty-print p"
+        # A file whose only output a later option takes is not written either.
+        outputs = ("-output-xml gone.xml -output-xml kept.xml -print-expr on -output-expr new.xml"
+                   " -pretty-print p")
         for rest, written in [
             ("0.xq", {"kept.xml": "1\n", "new.xml": "1\n", "p_pretty.xq": "1\n;\n\n\n"}),
             ("0.xq -version", {}), ("0.xq --help", {}), ("0.xq -nonsense", {}), ("0.xq -static", {}),
@@ -130,6 +132,22 @@ class ProcessTest(unittest.TestCase):
                              stdout=stdout, stderr=stderr)
         return run.returncode, {path.name: path.read_text()
                                 for path in pathlib.Path(folder).iterdir() if path.is_file()}
+
+    def test_a_failed_run_leaves_the_files_that_it_wrote_nothing_to_as_they_were(self):
+        queries = {"0.xq": "1", "syntax.xq": "1 +* )", "late.xq": "1 div 0",
+                   "error.xq": 'error("stop")', "partial.xq": "1; 1 div 0"}
+        before = queries | dict.fromkeys(["out.xml", "expr.xml", "p_pretty.xq"], "as it was")
+        outputs = "-output-xml out.xml -output-expr expr.xml "
+        for rest, status, written in [
+            ("syntax.xq", 1, {}), ("late.xq", 1, {}), ("error.xq", 1, {}), ("missing.xq", 1, {}),
+            ("-context missing.xq 0.xq", 1, {}), ("-pretty-print p syntax.xq", 1, {}),
+            # What a failed run has written stays, as it would have in a stream.
+            ("partial.xq", 1, {"out.xml": "1\n"}), ("0.xq syntax.xq", 1, {"out.xml": "1\n"}),
+            ("0.xq", 0, {"out.xml": "1\n", "expr.xml": ""}),
+        ]:
+            with self.subTest(rest), tempfile.TemporaryDirectory() as folder:
+                self.assertEqual(self.files_after(folder, before, outputs + rest),
+                                 (status, before | written))
 
     def test_an_output_that_names_the_file_of_a_standard_stream_is_written_through_it(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -23,7 +23,8 @@ struct output_file {
 
 struct invocation {
   std::vector<std::string> query_files;
-  // Each file once, in the order of the options that named it first.
+  // Each file once, in the order of the options that named it first. Once the options are read,
+  // only those that an output still writes to.
   std::vector<output_file> output_files;
   // One for each option that named a file, each on its file's channel, to be flushed at the end.
   std::vector<std::shared_ptr<formatter>> output_formatters;
