@@ -143,7 +143,7 @@ std::shared_ptr<output_channel> output_channel::deferred(const std::string& file
     if (!S_ISREG(existing.st_mode)) return std::make_shared<output_channel>(file_name);
     target = ::open(file_name.c_str(), O_WRONLY | O_CLOEXEC);
     if (target < 0) throw error::system::from_errno(file_name);
-  } else if (errno != ENOENT ||
+  } else if (errno != ENOENT || file_name.empty() ||
              ::faccessat(AT_FDCWD, folder_of(file_name).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     // Where ::open would refuse to create the file, it is refused now.
     throw error::system::from_errno(file_name);
