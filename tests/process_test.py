@@ -186,6 +186,28 @@ class ProcessTest(unittest.TestCase):
             self.assertEqual((link.read_text(), long.read_text()), ("1\n", "1\n"))
             self.assertEqual(long.stat().st_mode & 0o7777, 0o600)
 
+    def test_an_output_may_write_a_file_in_a_folder_that_it_cannot_write_to(self):
+        # Root may write to any folder, so then the run is nobody's, who owns the file.
+        nobody = 65534 if os.geteuid() == 0 else None
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            (path / "0.xq").write_text("1")
+            locked = path / "locked"
+            locked.mkdir()
+            (locked / "out.xml").write_text("as it was")
+            if nobody:
+                path.chmod(0o755)
+                os.chown(locked / "out.xml", nobody, nobody)
+            locked.chmod(0o555)
+            try:
+                run = subprocess.run([BINARY, "-output-xml", "locked/out.xml", "0.xq"],
+                                     cwd=folder, capture_output=True, text=True, timeout=SECONDS,
+                                     user=nobody, group=nobody)
+            finally:
+                locked.chmod(0o755)
+            self.assertEqual((run.returncode, run.stderr, (locked / "out.xml").read_text()),
+                             (0, "", "1\n"))
+
     def test_an_interrupted_run_leaves_its_files_as_they_were_and_nothing_behind(self):
         for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
             with self.subTest(signal.Signals(number).name), \
