@@ -85,9 +85,9 @@ class output_channel {
   int descriptor_ = no_descriptor;
   bool owns_descriptor_ = false;
   bool has_failed_ = false;
-  bool defers_ = false;  // descriptor_ is an unnamed file, to be copied into the target
-  std::size_t written_ = 0;
-  std::string name_;    // for error messages
+  bool defers_ = false;      // descriptor_ is an unnamed file, to be copied into the target
+  std::size_t written_ = 0;  // what has reached descriptor_
+  std::string name_;         // for error messages
   std::string target_;  // a deferred file's target, to be created if target_descriptor_ is none
   int target_descriptor_ = no_descriptor;
   std::string buffer_;
