@@ -106,8 +106,9 @@ class tool_run {
       }
     }
     // Those with text first, so that a failure to write one of them counts for the others.
-    std::ranges::stable_partition(request_.output_files, &output_channel::has_received_text,
-                                  [](const output_file& file) { return file.channel.get(); });
+    std::stable_partition(
+        request_.output_files.begin(), request_.output_files.end(),
+        [](const output_file& file) { return file.channel->has_received_text(); });
     for (const output_file& file : request_.output_files) {
       if (runs_ && (!has_failed_ || file.channel->has_received_text())) {
         report(failure_of([&] { file.channel->commit(); }));
