@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """What case files cannot set up, such as limits and huge inputs: process_test.py BINARY"""
 
+import errno
 import os
 import pathlib
 import resource
@@ -8,6 +9,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import run_cases
@@ -58,6 +60,18 @@ def huge_documents(size):
         ("namespaces", numbered('<p{0}:a xmlns:p{0}="u{0}">', each) +
          numbered("</p{}:a>", reversed(each)), size, 0),
     ]
+
+
+def open_once_read(fifo, run):
+    """A descriptor that writes to the FIFO once the run reads it, or None if the run ends first."""
+    while run.poll() is None:
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as refusal:
+            if refusal.errno != errno.ENXIO:
+                raise
+            time.sleep(0.01)
+    return None
 
 
 class ProcessTest(unittest.TestCase):
@@ -222,11 +236,12 @@ class ProcessTest(unittest.TestCase):
                      "new.xml", "0.xq"], cwd=folder, env=os.environ | {"TMPDIR": temporary},
                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 # The run reads the document until it is stopped.
-                with open(path / "slow.xml", "w") as slow:
-                    slow.write("<a>")
-                    slow.flush()
-                    run.send_signal(number)
-                    self.assertEqual(run.wait(SECONDS), -number)
+                slow = open_once_read(path / "slow.xml", run)
+                self.assertIsNotNone(slow, "the run ended before it read the document")
+                os.write(slow, b"<a>")
+                run.send_signal(number)
+                self.assertEqual(run.wait(SECONDS), -number)
+                os.close(slow)
                 self.assertEqual(sorted(file.name for file in path.iterdir()),
                                  ["0.xq", "out.xml", "slow.xml"])
                 self.assertEqual(((path / "out.xml").read_text(), os.listdir(temporary)),
