@@ -78,7 +78,7 @@ class tool_run {
   void process_files() {
     monitor::init_monitor();
     for (const std::string& file_name : request_.query_files) process_file(file_name);
-    // Unless the pretty-printed file was to be left as it was.
+    // A failed run that gave the pretty-printed file nothing leaves it as it was, line end and all.
     if (const auto& pretty = toputils::settings().pretty_formatter) {
       pretty->flush();
       if (!has_failed_ || pretty->channel().has_received_text()) pretty->end_line();
