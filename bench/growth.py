@@ -179,6 +179,8 @@ WRITING = [
     Shape("write-constructed",
           "<r>{{ for $i in 1 to {n} return <a x='{{ $i }}'>caf\u00e9 &#233; &amp;</a> }}</r>",
           n=200000),
+    # A result written to a file, which gets its text when the run ends.
+    Shape("write-document-to-file", "$d", megabytes=8, options=("-output-xml", "out.xml")),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """What case files cannot set up, such as limits and huge inputs: process_test.py BINARY"""
 
+import errno
 import os
 import pathlib
 import resource
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import run_cases
@@ -59,6 +62,18 @@ def huge_documents(size):
     ]
 
 
+def open_once_read(fifo, run):
+    """A descriptor that writes to the FIFO once the run reads it, or None if the run ends first."""
+    while run.poll() is None:
+        try:
+            return os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as refusal:
+            if refusal.errno != errno.ENXIO:
+                raise
+            time.sleep(0.01)
+    return None
+
+
 class ProcessTest(unittest.TestCase):
     def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None, switches="", files={}):
         """Gives the status, the output and the errors of one run over a file for each query."""
@@ -109,8 +124,10 @@ class ProcessTest(unittest.TestCase):
         self.assertEqual(self.run_queries("1", switches="-output-xml /dev/full"),
                          (1, "", "System_Error: /dev/full: No space left on device\n"))
 
-    def test_outputs_replace_their_files_only_when_the_command_line_is_accepted(self):
-        outputs = "-output-xml kept.xml -print-expr on -output-expr new.xml -pretty-print p"
+    def test_outputs_write_their_files_only_when_the_command_line_is_accepted(self):
+        # A file whose only output a later option takes is not written either.
+        outputs = ("-output-xml gone.xml -output-xml kept.xml -print-expr on -output-expr new.xml"
+                   " -pretty-print p")
         for rest, written in [
             ("0.xq", {"kept.xml": "1\n", "new.xml": "1\n", "p_pretty.xq": "1\n;\n\n\n"}),
             ("0.xq -version", {}), ("0.xq --help", {}), ("0.xq -nonsense", {}), ("0.xq -static", {}),
@@ -118,24 +135,117 @@ class ProcessTest(unittest.TestCase):
         ]:
             with self.subTest(rest), tempfile.TemporaryDirectory() as folder:
                 before = {"0.xq": "1", "kept.xml": "as it was"}
-                for name, text in before.items():
-                    pathlib.Path(folder, name).write_text(text)
-                subprocess.run([BINARY, *outputs.split(), *rest.split()], cwd=folder,
-                               capture_output=True, timeout=SECONDS)
-                after = {path.name: path.read_text() for path in pathlib.Path(folder).iterdir()}
-                self.assertEqual(after, before | written)
+                self.assertEqual(self.files_after(folder, before, outputs + " " + rest)[1],
+                                 before | written)
 
-    def test_an_output_through_a_link_replaces_the_file_that_it_points_to(self):
+    def files_after(self, folder, before, words, stdout=subprocess.PIPE, stderr=subprocess.PIPE):
+        """Writes the files, runs the words there, and gives the status and the files then."""
+        for name, text in before.items():
+            pathlib.Path(folder, name).write_text(text)
+        run = subprocess.run([BINARY, *words.split()], cwd=folder, timeout=SECONDS,
+                             stdout=stdout, stderr=stderr)
+        return run.returncode, {path.name: path.read_text()
+                                for path in pathlib.Path(folder).iterdir() if path.is_file()}
+
+    def test_a_failed_run_leaves_the_files_that_it_wrote_nothing_to_as_they_were(self):
+        queries = {"0.xq": "1", "syntax.xq": "1 +* )", "late.xq": "1 div 0",
+                   "error.xq": 'error("stop")', "partial.xq": "1; 1 div 0"}
+        before = queries | dict.fromkeys(["out.xml", "expr.xml", "p_pretty.xq"], "as it was")
+        outputs = "-output-xml out.xml -output-expr expr.xml "
+        for rest, status, written in [
+            ("syntax.xq", 1, {}), ("late.xq", 1, {}), ("error.xq", 1, {}), ("missing.xq", 1, {}),
+            ("-context missing.xq 0.xq", 1, {}), ("-pretty-print p syntax.xq", 1, {}),
+            # What a failed run has written stays, as it would have in a stream.
+            ("partial.xq", 1, {"out.xml": "1\n"}), ("0.xq syntax.xq", 1, {"out.xml": "1\n"}),
+            ("0.xq", 0, {"out.xml": "1\n", "expr.xml": ""}),
+        ]:
+            with self.subTest(rest), tempfile.TemporaryDirectory() as folder:
+                self.assertEqual(self.files_after(folder, before, outputs + rest),
+                                 (status, before | written))
+
+    def test_an_output_that_names_the_file_of_a_standard_stream_is_written_through_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            log = pathlib.Path(folder, "log")
+            log.write_text("earlier\n")
+            for output in ["/dev/stdout", "/dev/stderr", "log"]:
+                with open(log, "a") as stream:
+                    self.files_after(folder, {"0.xq": "1 + 1"},
+                                     f"-output-xml {output} -print-expr on 0.xq",
+                                     stdout=stream, stderr=stream)
+            self.assertEqual(log.read_text(), "earlier\n" + "1 + 1\n2\n" * 3)
+
+            with open(log, "a") as stream:
+                self.files_after(folder, {}, "-monitor on -output-monitor /dev/stderr 0.xq",
+                                 stdout=subprocess.DEVNULL, stderr=stream)
+            self.assertRegex(log.read_text(), r"^earlier\n(1 \+ 1\n2\n){3}\*+\n\* Run-time")
+
+    def test_an_output_keeps_the_links_owner_and_mode_of_its_file(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            target, link, long = path / "out.xml", path / "link.xml", path / ("l" * 250)
+            (path / "0.xq").write_text("1")
+            target.write_text("as it was")
+            os.link(target, link)
+            target.chmod(0o640)
+            owner = (4321, 4321) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+            os.chown(target, *owner)
+            subprocess.run([BINARY, "-output-xml", "out.xml", "-print-expr", "on", "-output-expr",
+                            long.name, "0.xq"], input="", cwd=folder, timeout=SECONDS,
+                           preexec_fn=lambda: os.umask(0o077), check=True)
+            self.assertEqual(sorted(file.name for file in path.iterdir()),
+                             sorted(["0.xq", "link.xml", "out.xml", long.name]))
+            details = target.stat()
+            self.assertEqual((details.st_mode & 0o7777, details.st_uid, details.st_gid,
+                              details.st_nlink), (0o640, *owner, 2))
+            self.assertEqual((link.read_text(), long.read_text()), ("1\n", "1\n"))
+            self.assertEqual(long.stat().st_mode & 0o7777, 0o600)
+
+    def test_an_output_may_write_a_file_in_a_folder_that_it_cannot_write_to(self):
+        # Root may write to any folder, so then the run is nobody's, who owns the file.
+        nobody = 65534 if os.geteuid() == 0 else None
         with tempfile.TemporaryDirectory() as folder:
             path = pathlib.Path(folder)
             (path / "0.xq").write_text("1")
-            (path / "real.xml").write_text("as it was")
-            (path / "link.xml").symlink_to("real.xml")
-            subprocess.run([BINARY, "-output-xml", "link.xml", "0.xq"], cwd=folder, timeout=SECONDS)
-            self.assertTrue((path / "link.xml").is_symlink())
-            self.assertEqual(sorted(file.name for file in path.iterdir()),
-                             ["0.xq", "link.xml", "real.xml"])
-            self.assertEqual((path / "real.xml").read_text(), "1\n")
+            locked = path / "locked"
+            locked.mkdir()
+            (locked / "out.xml").write_text("as it was")
+            if nobody:
+                path.chmod(0o755)
+                os.chown(locked / "out.xml", nobody, nobody)
+            locked.chmod(0o555)
+            try:
+                run = subprocess.run([BINARY, "-output-xml", "locked/out.xml", "0.xq"],
+                                     cwd=folder, capture_output=True, text=True, timeout=SECONDS,
+                                     user=nobody, group=nobody)
+            finally:
+                locked.chmod(0o755)
+            self.assertEqual((run.returncode, run.stderr, (locked / "out.xml").read_text()),
+                             (0, "", "1\n"))
+
+    def test_an_interrupted_run_leaves_its_files_as_they_were_and_nothing_behind(self):
+        for number in [signal.SIGINT, signal.SIGTERM, signal.SIGHUP]:
+            with self.subTest(signal.Signals(number).name), \
+                    tempfile.TemporaryDirectory() as folder, \
+                    tempfile.TemporaryDirectory() as temporary:
+                path = pathlib.Path(folder)
+                (path / "0.xq").write_text('1; document("slow.xml")')
+                (path / "out.xml").write_text("as it was")
+                os.mkfifo(path / "slow.xml")
+                run = subprocess.Popen(
+                    [BINARY, "-output-xml", "out.xml", "-print-expr", "on", "-output-expr",
+                     "new.xml", "0.xq"], cwd=folder, env=os.environ | {"TMPDIR": temporary},
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                # The run reads the document until it is stopped.
+                slow = open_once_read(path / "slow.xml", run)
+                self.assertIsNotNone(slow, "the run ended before it read the document")
+                os.write(slow, b"<a>")
+                run.send_signal(number)
+                self.assertEqual(run.wait(SECONDS), -number)
+                os.close(slow)
+                self.assertEqual(sorted(file.name for file in path.iterdir()),
+                                 ["0.xq", "out.xml", "slow.xml"])
+                self.assertEqual(((path / "out.xml").read_text(), os.listdir(temporary)),
+                                 ("as it was", []))
 
     def test_each_example_of_the_guide_runs_from_its_pretty_printed_form(self):
         for case in run_examples.read_examples(PROJECT / "docs/language.md"):

@@ -6,8 +6,6 @@
 // was printed, whoever printed it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -31,13 +29,15 @@ class output_channel {
   static const std::shared_ptr<output_channel>& standard_output();
   static const std::shared_ptr<output_channel>& standard_error();
 
-  // Writes into a new file beside `file_name`, which takes the target's place on commit(), so
-  // that the target can still be read until then. A channel that is dropped uncommitted leaves
-  // the target as it was. A target that exists and is no regular file, such as a device, is
-  // written directly.
-  static std::shared_ptr<output_channel> replacing(const std::string& file_name);
-  // The file that a name stands for once its links are followed: where a replacement goes.
-  static std::string file_behind(const std::string& file_name);
+  // Holds what is written in a file of its own, which has no name, and copies it into
+  // `file_name` on commit(), so that the run can still read the target until then, and the target
+  // keeps its links, owner and mode. A channel that is dropped uncommitted leaves the target as it
+  // was. A target that is the file of standard output or standard error is that stream's channel,
+  // and one that exists and is no regular file, such as a device, is written directly.
+  static std::shared_ptr<output_channel> deferred(const std::string& file_name);
+  // What two names of one file share: its device and inode, or for a file that does not exist
+  // yet, its name with links followed.
+  static std::string identity_of(const std::string& file_name);
 
   // `writer` is the formatter that writes, or null for text written directly.
   void write(std::string_view text, formatter* writer = nullptr) {
@@ -50,12 +50,16 @@ class output_channel {
     if (buffer_.size() >= flush_threshold) flush();
   }
   void flush();
-  // Flushes, and closes a file. The standard streams stay open.
+  // Flushes, and closes a file. The standard streams stay open, and so does a deferred file
+  // until commit() or discard().
   void close();
-  // Closes, and puts a replacing file in its target's place, unless a write has failed.
+  // Closes, and copies a deferred file into its target, unless a write has failed.
   void commit();
-  // Closes, and removes a replacing file, so that its target stays as it was.
+  // Drops what a deferred file holds, so that its target stays as it was. Other channels stay
+  // as they are.
   void discard();
+  // Whether any text has come since the channel was made.
+  bool has_received_text() const { return written_ > 0 || !buffer_.empty(); }
 
   std::string take_text();
 
@@ -80,14 +84,16 @@ class output_channel {
   static constexpr int no_descriptor = -1;
 
   output_channel(int descriptor, std::string name);
+  void copy_into_target();
 
   int descriptor_ = no_descriptor;
   bool owns_descriptor_ = false;
   bool has_failed_ = false;
+  bool defers_ = false;      // descriptor_ is an unnamed file, to be copied into the target
+  std::size_t written_ = 0;  // what has reached descriptor_
   std::string name_;         // for error messages
-  std::string replacement_;  // the file written in the place of target_, if any
-  std::string target_;       // name_ with its links followed
-  mode_t replacement_mode_ = 0;
+  std::string target_;  // a deferred file's target, to be created if target_descriptor_ is none
+  int target_descriptor_ = no_descriptor;
   std::string buffer_;
 
   formatter* owner_ = nullptr;

@@ -1,5 +1,6 @@
 #include "toplevel/command_line.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -50,6 +51,9 @@ class tool_run {
         xerror::downgrade_error(raised.payload());
       }
     });
+    // The outputs are closed before the error is printed, so that the monitor's report comes
+    // first, but they know already that the run has failed.
+    has_failed_ = has_failed_ || ending;
     close_outputs();
     report(ending);
     if (request_.early_exit == misuse) return misuse;
@@ -74,7 +78,11 @@ class tool_run {
   void process_files() {
     monitor::init_monitor();
     for (const std::string& file_name : request_.query_files) process_file(file_name);
-    if (const auto& pretty = toputils::settings().pretty_formatter) pretty->end_line();
+    // A failed run that gave the pretty-printed file nothing leaves it as it was, line end and all.
+    if (const auto& pretty = toputils::settings().pretty_formatter) {
+      pretty->flush();
+      if (!has_failed_ || pretty->channel().has_received_text()) pretty->end_line();
+    }
   }
 
   void process_file(const std::string& file_name) {
@@ -87,17 +95,26 @@ class tool_run {
     report(problem);
   }
 
+  // A file that a failed run has written to keeps what it was given, as a stream would, and one
+  // that it has written nothing to stays as it was. A run that has not begun touches no file.
   void close_outputs() {
     report(failure_of([] { monitor::close_monitor(); }));
     flush_standard_output();
-    if (!runs_) {
-      for (const output_file& file : request_.output_files) file.channel->discard();
-      return;
+    if (runs_) {
+      for (const auto& output : request_.output_formatters) {
+        report(failure_of([&] { output->flush(); }));
+      }
     }
-    for (const auto& output : request_.output_formatters)
-      report(failure_of([&] { output->flush(); }));
+    // Those with text first, so that a failure to write one of them counts for the others.
+    std::stable_partition(
+        request_.output_files.begin(), request_.output_files.end(),
+        [](const output_file& file) { return file.channel->has_received_text(); });
     for (const output_file& file : request_.output_files) {
-      report(failure_of([&] { file.channel->commit(); }));
+      if (runs_ && (!has_failed_ || file.channel->has_received_text())) {
+        report(failure_of([&] { file.channel->commit(); }));
+      } else {
+        file.channel->discard();
+      }
     }
   }
 
@@ -113,7 +130,7 @@ class tool_run {
   }
 
   invocation request_;
-  bool runs_ = false;  // the command line is accepted, and its outputs replace their targets
+  bool runs_ = false;  // the command line is accepted, and its outputs may write their files
   bool has_failed_ = false;
 };
 

@@ -44,10 +44,10 @@ bool bool_of_onoff(const std::string& text) {
 
 // Options that name one file write through one channel, so their texts follow each other there.
 std::shared_ptr<formatter> open_output(invocation& run, const std::string& file_name) {
-  const std::string target = output_channel::file_behind(file_name);
-  auto file = std::ranges::find(run.output_files, target, &output_file::target);
+  const std::string identity = output_channel::identity_of(file_name);
+  auto file = std::ranges::find(run.output_files, identity, &output_file::identity);
   if (file == run.output_files.end()) {
-    file = run.output_files.insert(file, {target, output_channel::replacing(file_name)});
+    file = run.output_files.insert(file, {identity, output_channel::deferred(file_name)});
   }
   return run.output_formatters.emplace_back(std::make_shared<formatter>(file->channel));
 }
@@ -181,6 +181,30 @@ void apply(const option& chosen, invocation& run, const std::string& argument) {
       [&](command action) { action(run); }, [&](handler action) { action(run, argument); });
 }
 
+bool writes_to(const std::shared_ptr<formatter>& output, const output_channel& channel) {
+  return output && &output->channel() == &channel;
+}
+
+// Whether an output still writes to the channel, which a later option may have taken from it.
+bool is_written(const output_channel& channel) {
+  if (writes_to(toputils::settings().pretty_formatter, channel)) return true;
+  return std::ranges::any_of(options, [&](const option& each) {
+    const auto* output = std::get_if<output_option>(&each.action);
+    return output && writes_to(conf::settings().*output->target, channel);
+  });
+}
+
+// A file that a later option has taken every output from is left as it was.
+void drop_replaced_outputs(invocation& run) {
+  std::erase_if(run.output_files, [](const output_file& file) {
+    if (is_written(*file.channel)) return false;
+    file.channel->discard();
+    return true;
+  });
+  std::erase_if(run.output_formatters,
+                [](const auto& output) { return !is_written(output->channel()); });
+}
+
 }  // namespace
 
 void process_args(std::string_view program, std::span<char* const> words, invocation& run) {
@@ -202,6 +226,7 @@ void process_args(std::string_view program, std::span<char* const> words, invoca
       apply(*chosen, run, *next++);
     }
   }
+  drop_replaced_outputs(run);
 }
 
 }  // namespace korvu::xmlquery

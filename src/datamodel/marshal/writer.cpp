@@ -192,7 +192,8 @@ void writer::write_prefix(const namespace_prefix& prefix) {
 
 void korvu::store::store_in_file(const std::string& stem, const sequence& value) {
   const std::string bytes = marshal::writer().bytes_of(value);
-  output_channel file(stem + std::string(marshal::file_suffix));
-  file.write(bytes);
-  file.close();
+  const std::shared_ptr<output_channel> file =
+      output_channel::deferred(stem + std::string(marshal::file_suffix));
+  file->write(bytes);
+  file->commit();
 }

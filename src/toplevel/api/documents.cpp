@@ -36,12 +36,13 @@ void serialize_to_output_channel(std::ostream& out, const Items& items) {
   });
 }
 
+// A value that cannot be written leaves the file as it was.
 void serialize_to_file(const std::string& file_name, const Items& items) {
   for_host([&] {
     const sequence value = to_sequence(items);
-    formatter out(std::make_shared<output_channel>(file_name));
+    formatter out(output_channel::deferred(file_name));
     datamodel::fserialize_value(out, "", value);
-    out.channel().close();
+    out.channel().commit();
   });
 }
 

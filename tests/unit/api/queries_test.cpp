@@ -6,6 +6,7 @@
 #include <functional>
 #include <korvu/korvu.hpp>
 #include <new>
+#include <sstream>
 
 #include "api_support.hpp"
 
@@ -164,6 +165,19 @@ TEST(Queries, FailuresCarryTheirKindAndThePrintedMessage) {
   } catch (const RaisedError& raised) {
     EXPECT_EQ(serialize_to_string(raised.payload()), "<e>no</e>\n");
   }
+}
+
+TEST(Queries, AValueThatCannotBeWrittenLeavesTheFileAsItWas) {
+  const scratch_file file("kept.xml", "as it was");
+  const auto contents = [&] {
+    return (std::stringstream() << std::ifstream(file.name()).rdbuf()).str();
+  };
+  const Items unwritable = {xs_int(1), text(xs_string("\x01"))};
+  EXPECT_EQ(error_of([&] { serialize_to_file(file.name(), unwritable); }).kind(),
+            ErrorKind::Datamodel);
+  EXPECT_EQ(contents(), "as it was");
+  serialize_to_file(file.name(), {xs_int(2)});
+  EXPECT_EQ(contents(), "2\n");
 }
 
 TEST(Queries, RunningOutOfMemoryIsAnError) {
