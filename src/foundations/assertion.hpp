@@ -2,8 +2,8 @@
 //
 // An assertion states a rule that the code around it relies on and that no type can express. It is
 // checked in the debug, sanitize and fuzz builds and compiled out of a release build, where its
-// condition is still parsed, so that it cannot rot. A failed assertion is a fault of Korvu, never of
-// its input: it names the rule and stops the process at once.
+// condition is still parsed, so that it cannot rot. A failed assertion is a fault of Korvu, never
+// of its input: it names the rule and stops the process at once.
 #pragma once
 
 namespace korvu::detail {
@@ -13,8 +13,8 @@ namespace korvu::detail {
 #ifdef NDEBUG
 #define KORVU_ASSERT(condition) static_cast<void>(sizeof(!(condition)))
 #else
-#define KORVU_ASSERT(condition)                                                      \
-  ((condition) ? static_cast<void>(0)                                                \
+#define KORVU_ASSERT(condition)       \
+  ((condition) ? static_cast<void>(0) \
                : ::korvu::detail::assertion_failed(#condition, __FILE__, __LINE__))
 #endif
 

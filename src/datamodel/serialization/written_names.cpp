@@ -1,5 +1,6 @@
 #include "datamodel/serialization/written_names.hpp"
 
+#include "datamodel/serialization/escaping.hpp"
 #include "foundations/names/prefix_table.hpp"
 
 namespace korvu {
@@ -46,6 +47,10 @@ written_names& written_names::table() {
 
 written_namespace* written_names::of(const namespace_uri& uri) {
   if (!needs_declaration(uri)) return nullptr;
+  if (const auto known = namespaces_.find(uri.text); known != namespaces_.end())
+    return &known->second;
+  // A URI can be made from any string, so it is checked as a text would be.
+  escaping::check_text(uri.text);
   return &namespaces_.try_emplace(uri.text, written_namespace{uri.text, prefix_of(uri)})
               .first->second;
 }

@@ -47,7 +47,8 @@ class written_names {
   const written_attribute& of(rattr_symbol name) {
     return name.id < attributes_.size() && attributes_[name.id] ? *attributes_[name.id] : add(name);
   }
-  // Null for no namespace and for those of xml and xmlns, which are always bound.
+  // Null for no namespace and for those of xml and xmlns, which are always bound. Throws a
+  // Datamodel error for a URI with a byte that is no XML character.
   written_namespace* of(const namespace_uri& uri);
   // As `of`, for a URI that a document declared but that may have no prefix, as no name uses it.
   const written_namespace* of_declared(std::string_view uri);
