@@ -26,7 +26,7 @@ void exercise(const nsenv& env, schema types, relem_symbol root, std::string_vie
   types.root = root;
   unless_refused([&] {
     event_stream events = sax::open_xml_stream_from_string(document, error_dialect::tree);
-    return datamodel::serialize_value("", validation::validate_document(env, types, {}, events));
+    return datamodel::serialize_value("", validation::validate_document(types, {}, events));
   });
 }
 

@@ -151,8 +151,7 @@ TEST_F(serialization, keeps_the_declarations_that_content_may_need) {
   const std::string xml =
       "<a xmlns:kp='urn:kp' xmlns='urn:default' t='kp:t'>kp:v<kq:b xmlns:kq='urn:kq'>t</kq:b></a>";
   event_stream events = sax::open_xml_stream_from_string(xml);
-  const node streamed =
-      load::load_xml_document_from_sax(nsenv::empty_nsenv(), any_uri(), events).single().get_node();
+  const node streamed = load::load_xml_document_from_sax(any_uri(), events).single().get_node();
   const std::string whole =
       R"(<?xml version="1.0"?>)"
       "\n<a xmlns=\"urn:default\" xmlns:kq=\"urn:kq\" xmlns:kp=\"urn:kp\"\nt=\"kp:t\">kp:v"
