@@ -8,6 +8,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.sax
 
 import run_cases
 import run_examples
@@ -58,6 +59,30 @@ def huge_documents(size):
          numbered("</p{}:a>", reversed(each)), size, 0),
     ]
 
+
+def namespace_outline(text):
+    """Each element as a namespace-aware reader sees it: its depth, its expanded name, its
+    attributes, and the bindings in scope for it."""
+    outline, scopes, declared = [], [{}], {}
+
+    class Reader(xml.sax.handler.ContentHandler):
+        def startPrefixMapping(self, prefix, uri):
+            declared[prefix or ""] = uri or ""
+
+        def startElementNS(self, name, qname, attributes):
+            scopes.append(scopes[-1] | declared)
+            declared.clear()
+            outline.append((len(scopes) - 2, name, sorted(attributes.items()), scopes[-1]))
+
+        def endElementNS(self, name, qname):
+            scopes.pop()
+
+    reader = xml.sax.make_parser()
+    reader.setFeature(xml.sax.handler.feature_namespaces, True)
+    reader.setContentHandler(Reader())
+    reader.feed(text)
+    reader.close()
+    return outline
 
 class ProcessTest(unittest.TestCase):
     def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None, switches="", files={}):
@@ -190,6 +215,38 @@ class ProcessTest(unittest.TestCase):
                         self.run_queries('count(document("d.xml")//(* | @*))',
                                          files={"d.xml": written}),
                         (0, f"{elements + attributes}\n", ""))
+
+    def test_written_elements_keep_every_binding_of_their_source(self):
+        files = {
+            "a.xml": '<p:a xmlns:p="urn:p"><b xmlns:p="urn:q" t="p:v"><p:c p:k="1"/></b></p:a>',
+            "b.xml": '<p:x xmlns:p="urn:q" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
+                     '<e xsi:type="p:t"/><p:y xmlns="urn:d"><z xmlns=""/></p:y></p:x>',
+            "c.xml": '<r xmlns="urn:p" xmlns:p="urn:r"><p:s a="p:v"><t/></p:s></r>',
+        }
+        query = """declare namespace p = "urn:other"
+            <p:all>{ document("a.xml")/*, document("b.xml")/*/*,
+                     <p:w>{ document("a.xml")//b }</p:w>, document("c.xml")/*/* }</p:all>"""
+        # Elements that the query makes, by name, and copies of a source's element and subtree.
+        parts = [("urn:other", "all"), ("a.xml", 0), ("b.xml", 1), ("b.xml", 2),
+                 ("urn:other", "w"), ("a.xml", 1), ("c.xml", 1)]
+        sources = {name: namespace_outline(text) for name, text in files.items()}
+        for layout in ["", "-xquery-whitespace"]:
+            status, written, errors = self.run_queries(query, switches=layout, files=files)
+            self.assertEqual((status, errors), (0, ""))
+            output = iter(namespace_outline(written))
+            for source, start in parts:
+                if source not in sources:
+                    self.assertEqual(next(output)[1], (source, start))
+                    continue
+                copied = sources[source][start:]
+                for offset, (depth, name, attributes, scope) in enumerate(copied):
+                    if offset and depth <= copied[0][0]:
+                        break
+                    _, written_name, written_attributes, written_scope = next(output)
+                    with self.subTest(layout=layout, source=source, element=name):
+                        self.assertEqual((written_name, written_attributes), (name, attributes))
+                        self.assertLessEqual(scope.items(), written_scope.items())
+            self.assertIsNone(next(output, None))
 
     def test_a_deep_document_is_validated(self):
         query = 'define element a { element a? } count(kvu:document-validate("d.xml", "a")//a)'

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "foundations/error.hpp"
@@ -51,12 +52,10 @@ std::vector<const declared_namespaces::binding*> tree::declarations_in_scope(
     node_index element) const {
   std::vector<const declared_namespaces::binding*> in_scope;
   if (!has_declarations()) return in_scope;
+  std::unordered_set<std::string_view> hidden;  // by a nearer binding of the prefix
   for (node_index node = element; node != no_parent; node = (*this)[node].parent) {
     for (const declared_namespaces::binding& binding : declarations(node)) {
-      const bool is_hidden = std::any_of(in_scope.begin(), in_scope.end(), [&](const auto* nearer) {
-        return nearer->prefix == binding.prefix;
-      });
-      if (!is_hidden) in_scope.push_back(&binding);
+      if (hidden.insert(binding.prefix).second) in_scope.push_back(&binding);
     }
   }
   return in_scope;

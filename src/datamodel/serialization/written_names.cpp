@@ -55,13 +55,6 @@ written_namespace* written_names::of(const namespace_uri& uri) {
               .first->second;
 }
 
-const written_namespace* written_names::of_declared(std::string_view uri) {
-  const namespace_uri space(uri);
-  if (!needs_declaration(space) || namespaces::find_uri_prefix(space)) return of(space);
-  // It gets a prefix only from a name, which would make it one of `namespaces_`.
-  return &only_declared_.try_emplace(space.text, written_namespace{space.text, {}}).first->second;
-}
-
 bool written_names::has_namespaces() {
   return finds_namespace<relem_symbol>(plain_elements_) ||
          finds_namespace<rattr_symbol>(plain_attributes_);

@@ -135,9 +135,13 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
       rewritten(xml, "e"),
       "<p:e xmlns=\"urn:default\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
       R"(<f/><g xmlns=""/></p:e>)");
+  // An attribute in the namespace that is written as the default one takes a prefix that is bound
+  // to it, or else one that nothing in scope uses.
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
-            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\" xmlns:d=\"urn:default\" "
-            "ns2:x=\"\"\nns1:x=\"\"/>");
+            R"(<a xmlns:d="urn:default" xmlns:ns1="urn:ns1" d:x="" ns1:x=""/>)");
+  EXPECT_EQ(rewritten("<a xmlns:ns1='urn:ns1' ns1:x=''><b xmlns:d='urn:default' d:x=''/></a>", "a"),
+            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\"\nns1:x=\"\">"
+            R"(<b xmlns:d="urn:default" d:x=""/></a>)");
 
   const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
                                    "d:y='2' z='3'/>"),
