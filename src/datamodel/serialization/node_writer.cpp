@@ -88,10 +88,10 @@ void node_writer::write_lone_attribute(place attribute) {
   for (const written_namespace* used : declarations_.all()) declare_used(*used);
   const rattr_symbol name{attribute.entry().name};
   const written_namespace* space = names_.of(name).space;
-  const std::string* prefix = space ? prefix_for(*space, true) : nullptr;
+  const std::uint32_t prefix = space ? prefix_for(*space, true) : written_scope::none;
   out_.text("<_ ");
   for (const declaration& declared : declared_) {
-    write_declaration(declared.prefix, declared.uri);
+    write_declaration(declared);
     out_.text(" ");
   }
   start_attribute(name, prefix);
@@ -115,7 +115,11 @@ void node_writer::start_element(subtree_walk& walk) {
   plan_namespaces(walk, name, is_outermost, value);
   const bool has_list = !declared_.empty() || has_attributes(walk);
   // A name that takes another prefix than its text's has tags of its own.
-  const std::string tag = element_prefix_ ? *element_prefix_ + ':' + symbol.name().local : "";
+  const std::string tag = element_prefix_ == written_scope::none
+                              ? std::string()
+                              : std::string(scope_.prefix_text(element_prefix_))
+                                    .append(":")
+                                    .append(symbol.name().local);
   const auto write_opening = [&] {
     if (tag.empty()) return out_.text(name.opening());
     out_.print("<%s", tag);
@@ -161,19 +165,20 @@ void node_writer::plan_namespaces(const subtree_walk& walk, const written_elemen
                                   bool is_outermost, std::span<const atomic_value> value) {
   declared_.clear();
   attribute_prefixes_.clear();
-  element_prefix_ = nullptr;
+  element_prefix_ = written_scope::none;
   keep_declarations(walk.current(), is_outermost);
   if (is_outermost) {
     for (const written_namespace* used : declarations_.all()) declare_used(*used);
   }
   if (name.space) {
     element_prefix_ = prefix_for(*name.space, false);
-  } else if (!name.has_prefix && !scope_.binds("", "")) {
-    declare("", "", false, 0);
+  } else if (!name.has_prefix && !scope_.empty() &&
+             !scope_.binds(written_scope::no_prefix, written_scope::no_namespace)) {
+    declare(written_scope::no_prefix, written_scope::no_namespace, false, 0);
   }
   for_each_attribute(walk, [&](place attribute) {
     const written_namespace* space = names_.of(rattr_symbol{attribute.entry().name}).space;
-    attribute_prefixes_.push_back(space ? prefix_for(*space, true) : nullptr);
+    attribute_prefixes_.push_back(space ? prefix_for(*space, true) : written_scope::none);
   });
   writes_xsi_type_ = with_xsi_types_ && value.size() == 1;
   for_each_attribute(walk, [&](place attribute) {
@@ -198,55 +203,64 @@ void node_writer::keep_declarations(place element, bool is_outermost) {
   }
 }
 
-void node_writer::declare_kept(std::string_view prefix, std::string_view uri) {
-  if (prefix == "xml") return;  // always bound
+void node_writer::declare_kept(std::string_view prefix_text, std::string_view uri_text) {
+  if (prefix_text == "xml") return;  // always bound
+  const std::uint32_t prefix = scope_.prefix_number(prefix_text);
+  const std::uint32_t uri = scope_.uri_number(uri_text);
   if (scope_.binds(prefix, uri)) {
-    // The binding is the writer's own so far; from here on, no name may take its prefix.
+    // The binding may be the writer's own so far; from here on, no name may take its prefix.
     if (const written_scope::bound* found = scope_.find(prefix); found && !found->is_kept)
-      scope_.bind(prefix, uri, true);
+      scope_.keep(prefix);
     return;
   }
-  declare(prefix, uri, true, prefix.empty() ? 0 : 2);
+  declare(prefix, uri, true, prefix == written_scope::no_prefix ? 0 : 2);
 }
 
 // The outermost element declares a namespace that a name inside it uses, unless the prefix is
 // kept for another; an attribute's namespace that is written as the default one needs a prefix.
 void node_writer::declare_used(const written_namespace& space) {
+  const std::uint32_t uri = scope_.uri_number(space.uri);
   if (!space.prefix.empty()) {
-    const written_scope::bound* found = scope_.find(space.prefix);
-    if (!found || (found->uri != space.uri && !found->is_kept))
-      declare(space.prefix, space.uri, false, 1);
+    const std::uint32_t prefix = scope_.prefix_number(space.prefix);
+    const written_scope::bound* found = scope_.find(prefix);
+    if (!found || (found->uri != uri && !found->is_kept)) declare(prefix, uri, false, 1);
     return;
   }
-  if (const std::string* other = scope_.prefix_of(space.uri); other && !other->empty()) return;
-  declare(fresh_prefix("ns"), space.uri, false, 1);
+  if (const std::uint32_t other = scope_.prefix_of(uri);
+      other != written_scope::none && other != written_scope::no_prefix)
+    return;
+  declare(fresh_prefix("ns"), uri, false, 1);
 }
 
 // An attribute cannot be in the default namespace.
-const std::string* node_writer::prefix_for(const written_namespace& space, bool is_attribute) {
-  const std::string& own = space.prefix;
-  const bool may_be_own = !own.empty() || !is_attribute;
-  if (may_be_own && scope_.binds(own, space.uri)) return nullptr;
+std::uint32_t node_writer::prefix_for(const written_namespace& space, bool is_attribute) {
+  const std::uint32_t own = scope_.prefix_number(space.prefix);
+  const std::uint32_t uri = scope_.uri_number(space.uri);
+  const bool may_be_own = own != written_scope::no_prefix || !is_attribute;
+  if (may_be_own && scope_.binds(own, uri)) return written_scope::none;
   if (const written_scope::bound* found = scope_.find(own);
       may_be_own && !(found && found->is_kept)) {
-    declare(own, space.uri, false, own.empty() ? 0 : 1);
-    return nullptr;
+    declare(own, uri, false, own == written_scope::no_prefix ? 0 : 1);
+    return written_scope::none;
   }
-  const std::string* other = scope_.prefix_of(space.uri);
-  if (other && (!other->empty() || !is_attribute)) return other;
-  return &declare(fresh_prefix(own.empty() ? "ns" : own), space.uri, false, 1);
+  const std::uint32_t other = scope_.prefix_of(uri);
+  if (other != written_scope::none && (other != written_scope::no_prefix || !is_attribute))
+    return other;
+  const std::uint32_t fresh = fresh_prefix(space.prefix.empty() ? "ns" : space.prefix);
+  declare(fresh, uri, false, 1);
+  return fresh;
 }
 
-const std::string& node_writer::declare(std::string_view prefix, std::string_view uri, bool is_kept,
-                                        int rank) {
-  declared_.push_back({std::string(prefix), std::string(uri), rank});
-  return scope_.bind(prefix, uri, is_kept);
+void node_writer::declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank) {
+  declared_.push_back({prefix, uri, rank});
+  scope_.bind(prefix, uri, is_kept);
 }
 
 // The numbers only grow within an item, so finding one costs no more than the prefixes passed.
-std::string node_writer::fresh_prefix(std::string_view base) {
+std::uint32_t node_writer::fresh_prefix(std::string_view base) {
   for (;;) {
-    std::string candidate = std::string(base) + std::to_string(++fresh_prefixes_);
+    const std::uint32_t candidate =
+        scope_.prefix_number(std::string(base) + std::to_string(++fresh_prefixes_));
     if (!scope_.find(candidate)) return candidate;
   }
 }
@@ -269,7 +283,7 @@ void node_writer::write_attribute_list(const subtree_walk& walk) {
     for (const declaration& declared : declared_) {
       if (declared.rank != rank) continue;
       separate();
-      write_declaration(declared.prefix, declared.uri);
+      write_declaration(declared);
     }
   }
   std::size_t next = 0;
@@ -280,15 +294,16 @@ void node_writer::write_attribute_list(const subtree_walk& walk) {
   });
 }
 
-void node_writer::write_declaration(std::string_view prefix, std::string_view uri) {
+void node_writer::write_declaration(const declaration& declared) {
+  const std::string_view prefix = scope_.prefix_text(declared.prefix);
   out_.print("xmlns%s%s=\"", prefix.empty() ? "" : ":", prefix);
-  escaping::write_attribute_value(out_, uri);
+  escaping::write_attribute_value(out_, scope_.uri_text(declared.uri));
   out_.text("\"");
 }
 
-void node_writer::start_attribute(rattr_symbol name, const std::string* prefix) {
-  if (!prefix) return out_.text(names_.of(name).opening);
-  out_.print("%s:%s=\"", *prefix, name.name().local);
+void node_writer::start_attribute(rattr_symbol name, std::uint32_t prefix) {
+  if (prefix == written_scope::none) return out_.text(names_.of(name).opening);
+  out_.print("%s:%s=\"", scope_.prefix_text(prefix), name.name().local);
 }
 
 void node_writer::finish_attribute(place attribute) {
@@ -308,8 +323,9 @@ void node_writer::write_xsi_type(std::span<const atomic_value> value) {
   const uqname type = datatypes::uqname_of_primitive_type(value.front().type());
   out_.text(" ");
   start_attribute(xsi_type_name(), xsi_prefix_);
-  const std::string& prefix =
-      xsd_prefix_ ? *xsd_prefix_ : names_.of(namespace_uri(namespaces::xsd_uri))->prefix;
+  const std::string_view prefix = xsd_prefix_ == written_scope::none
+                                      ? names_.of(namespace_uri(namespaces::xsd_uri))->prefix
+                                      : scope_.prefix_text(xsd_prefix_);
   out_.print("%s:%s\"", prefix, type.local);
 }
 

@@ -42,8 +42,8 @@ class node_writer {
   // A declaration that the current element writes: the default namespace first (rank 0), then
   // those for names (1), then those kept from the source (2).
   struct declaration {
-    std::string prefix;
-    std::string uri;
+    std::uint32_t prefix;  // numbered by the scope
+    std::uint32_t uri;
     int rank;
   };
 
@@ -56,15 +56,15 @@ class node_writer {
   void keep_declarations(place element, bool is_outermost);
   void declare_kept(std::string_view prefix, std::string_view uri);
   void declare_used(const written_namespace& space);
-  // The prefix with which a name of the namespace is written, declared if need be; null where it
-  // is the one that the name's text has.
-  const std::string* prefix_for(const written_namespace& space, bool is_attribute);
-  const std::string& declare(std::string_view prefix, std::string_view uri, bool is_kept, int rank);
-  std::string fresh_prefix(std::string_view base);
+  // The number of the prefix with which a name of the namespace is written, declared if need be;
+  // `written_scope::none` where it is the one that the name's text has.
+  std::uint32_t prefix_for(const written_namespace& space, bool is_attribute);
+  void declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank);
+  std::uint32_t fresh_prefix(std::string_view base);
   void write_attribute_list(const subtree_walk& walk);
   // An empty prefix declares the default namespace; an empty URI, no namespace.
-  void write_declaration(std::string_view prefix, std::string_view uri);
-  void start_attribute(rattr_symbol name, const std::string* prefix);
+  void write_declaration(const declaration& declared);
+  void start_attribute(rattr_symbol name, std::uint32_t prefix);
   void finish_attribute(place attribute);
   void write_xsi_type(std::span<const atomic_value> value);
 
@@ -88,11 +88,11 @@ class node_writer {
   written_scope scope_;
   // What the current element declares, and the prefixes of its names that differ from their texts.
   std::vector<declaration> declared_;
-  const std::string* element_prefix_ = nullptr;
-  std::vector<const std::string*> attribute_prefixes_;
+  std::uint32_t element_prefix_ = written_scope::none;
+  std::vector<std::uint32_t> attribute_prefixes_;
   bool writes_xsi_type_ = false;
-  const std::string* xsi_prefix_ = nullptr;
-  const std::string* xsd_prefix_ = nullptr;
+  std::uint32_t xsi_prefix_ = written_scope::none;
+  std::uint32_t xsd_prefix_ = written_scope::none;
   std::size_t fresh_prefixes_ = 0;  // made for the current item
 };
 
