@@ -179,6 +179,17 @@ WRITING = [
     Shape("write-constructed",
           "<r>{{ for $i in 1 to {n} return <a x='{{ $i }}'>caf\u00e9 &#233; &amp;</a> }}</r>",
           n=200000),
+    # Namespace declarations written again: many on one element, one on each of many levels.
+    Shape("write-wide-declarations", 'document("declared.xml")', n=20000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "<a" + "".join(f' xmlns:p{i}="u{i}"' for i in range(n)) + "/>")),
+    Shape("write-nested-declarations", 'document("declared.xml")', n=100000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "".join(f'<p{i}:a xmlns:p{i}="u{i}">' for i in range(n))
+              + "".join(f"</p{i}:a>" for i in reversed(range(n))))),
+    Shape("write-copied-declarations", '<r>{{ document("declared.xml")/* }}</r>', n=100000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "".join(f'<a xmlns:p{i}="u{i}" p{i}:k="v">' for i in range(n)) + "</a>" * n)),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.
