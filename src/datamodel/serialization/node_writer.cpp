@@ -26,12 +26,6 @@ void for_each_attribute(const subtree_walk& walk, Visitor visit) {
   });
 }
 
-bool has_attributes(const subtree_walk& walk) {
-  bool found = false;
-  for_each_attribute(walk, [&](place) { found = true; });
-  return found;
-}
-
 }  // namespace
 
 node_writer::node_writer(formatter& out)
@@ -113,7 +107,7 @@ void node_writer::start_element(subtree_walk& walk) {
   const std::span<const atomic_value> value =
       has_children && !with_xsi_types_ ? std::span<const atomic_value>() : stored.values();
   plan_namespaces(walk, name, is_outermost, value);
-  const bool has_list = !declared_.empty() || has_attributes(walk);
+  const bool has_list = !declared_.empty() || !attribute_prefixes_.empty();
   // A name that takes another prefix than its text's has tags of its own.
   const std::string tag = element_prefix_ == written_scope::none
                               ? std::string()
@@ -181,9 +175,11 @@ void node_writer::plan_namespaces(const subtree_walk& walk, const written_elemen
     attribute_prefixes_.push_back(space ? prefix_for(*space, true) : written_scope::none);
   });
   writes_xsi_type_ = with_xsi_types_ && value.size() == 1;
-  for_each_attribute(walk, [&](place attribute) {
-    writes_xsi_type_ &= attribute.entry().name != xsi_type_name().id;
-  });
+  if (writes_xsi_type_) {
+    for_each_attribute(walk, [&](place attribute) {
+      writes_xsi_type_ &= attribute.entry().name != xsi_type_name().id;
+    });
+  }
   if (writes_xsi_type_) {
     xsi_prefix_ = prefix_for(*names_.of(xsi_type_name()).space, true);
     xsd_prefix_ = prefix_for(*names_.of(namespace_uri(namespaces::xsd_uri)), true);
