@@ -179,7 +179,8 @@ WRITING = [
     Shape("write-constructed",
           "<r>{{ for $i in 1 to {n} return <a x='{{ $i }}'>caf\u00e9 &#233; &amp;</a> }}</r>",
           n=200000),
-    # Namespace declarations written again: many on one element, one on each of many levels.
+    # Namespace declarations written again: many on one element, one on each of many levels, and
+    # one above each of many deep elements.
     Shape("write-wide-declarations", 'document("declared.xml")', n=20000,
           switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
               "<a" + "".join(f' xmlns:p{i}="u{i}"' for i in range(n)) + "/>")),
@@ -190,6 +191,10 @@ WRITING = [
     Shape("write-copied-declarations", '<r>{{ document("declared.xml")/* }}</r>', n=100000,
           switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
               "".join(f'<a xmlns:p{i}="u{i}" p{i}:k="v">' for i in range(n)) + "</a>" * n)),
+    Shape("write-deep-leaves",
+          'document("declared.xml")//leaf, <r>{{ document("declared.xml")//leaf }}</r>', n=50000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              '<a xmlns:p="urn:p">' + "<a><leaf/>" * n + "</a>" * n + "</a>")),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.

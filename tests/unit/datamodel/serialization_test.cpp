@@ -135,6 +135,11 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
       rewritten(xml, "e"),
       "<p:e xmlns=\"urn:default\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
       R"(<f/><g xmlns=""/></p:e>)");
+  // What one element of a tree finds in scope, the next finds again, above it or below it.
+  const node shared = load_text(xml);
+  for (const char* name : {"g", "a", "e", "d", "f", "b"})
+    EXPECT_EQ(written(find(shared, name)), rewritten(xml, name)) << name;
+
   // An attribute in the namespace that is written as the default one takes a prefix that is bound
   // to it, or else one that nothing in scope uses.
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
