@@ -78,6 +78,7 @@ void node_writer::write_leaf(place leaf) {
 void node_writer::write_lone_attribute(place attribute) {
   const std::size_t scope_mark = scope_.mark();
   declarations_ = prefix_declarations(attribute, false);
+  ++planned_elements_;
   declared_.clear();
   for (const written_namespace* used : declarations_.all()) declare_used(*used);
   const rattr_symbol name{attribute.entry().name};
@@ -157,6 +158,7 @@ void node_writer::start_element(subtree_walk& walk) {
 // its start tag is.
 void node_writer::plan_namespaces(const subtree_walk& walk, const written_element& name,
                                   bool is_outermost, std::span<const atomic_value> value) {
+  ++planned_elements_;
   declared_.clear();
   attribute_prefixes_.clear();
   element_prefix_ = written_scope::none;
@@ -218,14 +220,11 @@ void node_writer::declare_used(const written_namespace& space) {
   const std::uint32_t uri = scope_.uri_number(space.uri);
   if (!space.prefix.empty()) {
     const std::uint32_t prefix = scope_.prefix_number(space.prefix);
-    const written_scope::bound* found = scope_.find(prefix);
-    if (!found || (found->uri != uri && !found->is_kept)) declare(prefix, uri, false, 1);
+    if (!scope_.binds(prefix, uri) && !is_fixed(prefix)) declare(prefix, uri, false, 1);
     return;
   }
-  if (const std::uint32_t other = scope_.prefix_of(uri);
-      other != written_scope::none && other != written_scope::no_prefix)
-    return;
-  declare(fresh_prefix("ns"), uri, false, 1);
+  if (scope_.prefix_of(uri) != written_scope::none) return;
+  declare(fresh_prefix(), uri, false, 1);
 }
 
 // An attribute cannot be in the default namespace.
@@ -233,16 +232,20 @@ std::uint32_t node_writer::prefix_for(const written_namespace& space, bool is_at
   const std::uint32_t own = scope_.prefix_number(space.prefix);
   const std::uint32_t uri = scope_.uri_number(space.uri);
   const bool may_be_own = own != written_scope::no_prefix || !is_attribute;
-  if (may_be_own && scope_.binds(own, uri)) return written_scope::none;
-  if (const written_scope::bound* found = scope_.find(own);
-      may_be_own && !(found && found->is_kept)) {
+  if (may_be_own && scope_.binds(own, uri)) {
+    fix(own);
+    return written_scope::none;
+  }
+  if (may_be_own && !is_fixed(own)) {
     declare(own, uri, false, own == written_scope::no_prefix ? 0 : 1);
     return written_scope::none;
   }
   const std::uint32_t other = scope_.prefix_of(uri);
-  if (other != written_scope::none && (other != written_scope::no_prefix || !is_attribute))
+  if (other != written_scope::none) {
+    fix(other);
     return other;
-  const std::uint32_t fresh = fresh_prefix(space.prefix.empty() ? "ns" : space.prefix);
+  }
+  const std::uint32_t fresh = fresh_prefix();
   declare(fresh, uri, false, 1);
   return fresh;
 }
@@ -250,13 +253,26 @@ std::uint32_t node_writer::prefix_for(const written_namespace& space, bool is_at
 void node_writer::declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank) {
   declared_.push_back({prefix, uri, rank});
   scope_.bind(prefix, uri, is_kept);
+  fix(prefix);
 }
 
-// The numbers only grow within an item, so finding one costs no more than the prefixes passed.
-std::uint32_t node_writer::fresh_prefix(std::string_view base) {
+// A prefix that the element declares or that one of its names uses means one namespace on it.
+void node_writer::fix(std::uint32_t prefix) {
+  if (prefix >= fixed_by_.size()) fixed_by_.resize(prefix + 1, 0);
+  fixed_by_[prefix] = planned_elements_;
+}
+
+bool node_writer::is_fixed(std::uint32_t prefix) {
+  if (prefix < fixed_by_.size() && fixed_by_[prefix] == planned_elements_) return true;
+  const written_scope::bound* found = scope_.find(prefix);
+  return found && found->is_kept;
+}
+
+// A prefix "ns" and a number. The numbers only grow within an item, so finding one costs no more
+// than the prefixes passed.
+std::uint32_t node_writer::fresh_prefix() {
   for (;;) {
-    const std::uint32_t candidate =
-        scope_.prefix_number(std::string(base) + std::to_string(++fresh_prefixes_));
+    const std::uint32_t candidate = scope_.prefix_number("ns" + std::to_string(++fresh_prefixes_));
     if (!scope_.find(candidate)) return candidate;
   }
 }

@@ -11,6 +11,7 @@
 // binding that it keeps is in the way.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ class node_writer {
   // `written_scope::none` where it is the one that the name's text has.
   std::uint32_t prefix_for(const written_namespace& space, bool is_attribute);
   void declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank);
-  std::uint32_t fresh_prefix(std::string_view base);
+  void fix(std::uint32_t prefix);
+  // Whether the prefix must keep its namespace on the element: it is kept, or the element uses it.
+  bool is_fixed(std::uint32_t prefix);
+  std::uint32_t fresh_prefix();
   void write_attribute_list(const subtree_walk& walk);
   // An empty prefix declares the default namespace; an empty URI, no namespace.
   void write_declaration(const declaration& declared);
@@ -94,6 +98,8 @@ class node_writer {
   std::uint32_t xsi_prefix_ = written_scope::none;
   std::uint32_t xsd_prefix_ = written_scope::none;
   std::size_t fresh_prefixes_ = 0;  // made for the current item
+  std::uint64_t planned_elements_ = 0;
+  std::vector<std::uint64_t> fixed_by_;  // by prefix, the last element to fix it
 };
 
 }  // namespace korvu

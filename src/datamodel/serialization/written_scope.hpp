@@ -50,7 +50,8 @@ class written_scope {
     const bound* found = find(prefix);
     return found ? found->uri == uri : prefix == no_prefix && uri == no_namespace;
   }
-  // The prefix that was bound last to the URI, if it still is; `none` otherwise.
+  // The prefix, not the empty one, that was bound last to the URI, if it still is; `none`
+  // otherwise.
   std::uint32_t prefix_of(std::uint32_t uri);
 
   void bind(std::uint32_t prefix, std::uint32_t uri, bool is_kept);
@@ -65,7 +66,7 @@ class written_scope {
     bound hidden;
     std::uint32_t uri;
     std::uint32_t hidden_prefix;  // of the URI
-    bool only_kept;               // the binding was there, and became kept
+    bool keeps_prefix_of;         // the binding was there and became kept, or is the default one
   };
 
   name_pool<std::string> prefixes_;
