@@ -75,7 +75,8 @@ def namespace_outline(text):
             if scopes[-1].get("") == "":
                 del scopes[-1][""]  # no default namespace, as if none were declared
             declared.clear()
-            named = sorted(((uri or "", local), value) for (uri, local), value in attributes.items())
+            named = sorted(((uri or "", local), value)
+                           for (uri, local), value in attributes.items())
             outline.append((len(scopes) - 2, (name[0] or "", name[1]), named, scopes[-1]))
 
         def endElementNS(self, name, qname):
@@ -279,10 +280,11 @@ class ProcessTest(unittest.TestCase):
         files = {f"d{n}.xml": element({}, 0) for n in range(40)}
         copies = [(name, chance.randrange(len(namespace_outline(text))))
                   for name, text in files.items()]
+        roots = ", ".join(f'document("{name}")/*' for name in files)
         selected = ", ".join(f'(document("{name}")//*)[{k + 1}]' for name, k in copies)
         query = f"""declare namespace p = "urn:b"
             default element namespace = "urn:c"
-            <p:all>{{ {", ".join(f'document("{name}")/*' for name in files)}, {selected} }}</p:all>"""
+            <p:all>{{ {roots}, {selected} }}</p:all>"""
         self.assert_copies_keep_their_bindings(
             query, files, [("urn:b", "all"), *((name, 0) for name in files), *copies])
 
