@@ -181,6 +181,22 @@ WRITING = [
           n=200000),
     # A result written to a file, which gets its text when the run ends.
     Shape("write-document-to-file", "$d", megabytes=8, options=("-output-xml", "out.xml")),
+    # Namespace declarations written again: many on one element, one on each of many levels, and
+    # one above each of many deep elements.
+    Shape("write-wide-declarations", 'document("declared.xml")', n=20000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "<a" + "".join(f' xmlns:p{i}="u{i}"' for i in range(n)) + "/>")),
+    Shape("write-nested-declarations", 'document("declared.xml")', n=100000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "".join(f'<p{i}:a xmlns:p{i}="u{i}">' for i in range(n))
+              + "".join(f"</p{i}:a>" for i in reversed(range(n))))),
+    Shape("write-copied-declarations", '<r>{{ document("declared.xml")/* }}</r>', n=100000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              "".join(f'<a xmlns:p{i}="u{i}" p{i}:k="v">' for i in range(n)) + "</a>" * n)),
+    Shape("write-deep-leaves",
+          'document("declared.xml")//leaf, <r>{{ document("declared.xml")//leaf }}</r>', n=50000,
+          switches=tuple(SWITCHES), writer=lambda folder, n: (folder / "declared.xml").write_text(
+              '<a xmlns:p="urn:p">' + "<a><leaf/>" * n + "</a>" * n + "</a>")),
 ]
 
 # Static typing of large queries, with -static on -dynamic off.

@@ -66,8 +66,7 @@ std::string log_of_stream(std::string_view text) {
 
 std::string rewritten(std::string_view text) {
   event_stream events = sax::open_xml_stream_from_string(text);
-  return datamodel::serialize_value(
-      "", load::load_xml_document_from_sax(nsenv::empty_nsenv(), {}, events));
+  return datamodel::serialize_value("", load::load_xml_document_from_sax({}, events));
 }
 
 }  // namespace
@@ -86,8 +85,7 @@ void try_input(std::string_view input) {
   settings.pi_and_comments_on = settings.xquery_whitespace_on = false;
   const auto indented = unless_refused([&] {
     return datamodel::serialize_value(
-        "", load::load_xml_document(nsenv::empty_nsenv(), {},
-                                    parseutil::parseXMLString(input, blank_texts::strip)));
+        "", load::load_xml_document({}, parseutil::parseXMLString(input, blank_texts::strip)));
   });
   if (indented && !unless_refused([&] { return rewritten(*indented); })) {
     require_same("the indented output is well-formed", indented, std::nullopt);

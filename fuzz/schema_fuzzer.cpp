@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::string_view separator = "\n%%\n";
 
-void exercise(const nsenv& env, schema types, relem_symbol root, std::string_view document) {
+void exercise(schema types, relem_symbol root, std::string_view document) {
   const model_ptr element = fmkmodel(ElementRef{root});
   unless_refused([&] { return typeutil::is_element(types, element); });
   unless_refused([&] {
@@ -26,7 +26,7 @@ void exercise(const nsenv& env, schema types, relem_symbol root, std::string_vie
   types.root = root;
   unless_refused([&] {
     event_stream events = sax::open_xml_stream_from_string(document, error_dialect::tree);
-    return datamodel::serialize_value("", validation::validate_document(env, types, {}, events));
+    return datamodel::serialize_value("", validation::validate_document(types, {}, events));
   });
 }
 
@@ -47,7 +47,7 @@ void try_input(std::string_view input) {
     compile_schema(types);
     for (const sort_decl& declaration : types.dump_schema()) {
       if (const auto* element = std::get_if<DefineElement>(&declaration.desc)) {
-        exercise(env, types, element->name.resolved(), document);
+        exercise(types, element->name.resolved(), document);
       }
     }
     return true;

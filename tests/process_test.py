@@ -4,6 +4,7 @@
 import errno
 import os
 import pathlib
+import random
 import resource
 import signal
 import subprocess
@@ -11,6 +12,7 @@ import sys
 import tempfile
 import time
 import unittest
+import xml.sax
 
 import run_cases
 import run_examples
@@ -73,6 +75,33 @@ def open_once_read(fifo, run):
             time.sleep(0.01)
     return None
 
+def namespace_outline(text):
+    """Each element as a namespace-aware reader sees it: its depth, its expanded name, its
+    attributes, and the bindings in scope for it."""
+    outline, scopes, declared = [], [{}], {}
+
+    class Reader(xml.sax.handler.ContentHandler):
+        def startPrefixMapping(self, prefix, uri):
+            declared[prefix or ""] = uri or ""
+
+        def startElementNS(self, name, qname, attributes):
+            scopes.append(scopes[-1] | declared)
+            if scopes[-1].get("") == "":
+                del scopes[-1][""]  # no default namespace, as if none were declared
+            declared.clear()
+            named = sorted(((uri or "", local), value)
+                           for (uri, local), value in attributes.items())
+            outline.append((len(scopes) - 2, (name[0] or "", name[1]), named, scopes[-1]))
+
+        def endElementNS(self, name, qname):
+            scopes.pop()
+
+    reader = xml.sax.make_parser()
+    reader.setFeature(xml.sax.handler.feature_namespaces, True)
+    reader.setContentHandler(Reader())
+    reader.feed(text)
+    reader.close()
+    return outline
 
 class ProcessTest(unittest.TestCase):
     def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None, switches="", files={}):
@@ -300,6 +329,73 @@ class ProcessTest(unittest.TestCase):
                         self.run_queries('count(document("d.xml")//(* | @*))',
                                          files={"d.xml": written}),
                         (0, f"{elements + attributes}\n", ""))
+
+    def assert_copies_keep_their_bindings(self, query, files, parts):
+        """`parts` are the elements that the query makes, by name, and the copies of the
+        elements of `files`, each a file and an element's number there, in the order written."""
+        sources = {name: namespace_outline(text) for name, text in files.items()}
+        for layout in ["", "-xquery-whitespace"]:
+            status, written, errors = self.run_queries(query, switches=layout, files=files)
+            self.assertEqual((status, errors), (0, ""))
+            output = iter(namespace_outline(written))
+            for source, start in parts:
+                if source not in sources:
+                    self.assertEqual(next(output)[1], (source, start))
+                    continue
+                copied = sources[source][start:]
+                for offset, (depth, name, attributes, scope) in enumerate(copied):
+                    if offset and depth <= copied[0][0]:
+                        break
+                    _, written_name, written_attributes, written_scope = next(output)
+                    with self.subTest(layout=layout, source=source, element=name):
+                        self.assertEqual((written_name, written_attributes), (name, attributes))
+                        self.assertLessEqual(scope.items(), written_scope.items())
+            self.assertIsNone(next(output, None))
+
+    def test_written_elements_keep_every_binding_of_their_source(self):
+        files = {
+            "a.xml": '<p:a xmlns:p="urn:p"><b xmlns:p="urn:q" t="p:v"><p:c p:k="1"/></b></p:a>',
+            "b.xml": '<p:x xmlns:p="urn:q" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
+                     '<e xsi:type="p:t"/><p:y xmlns="urn:d"><z xmlns=""/></p:y></p:x>',
+            "c.xml": '<r xmlns="urn:p" xmlns:p="urn:r"><p:s a="p:v"><t/></p:s></r>',
+        }
+        query = """declare namespace p = "urn:other"
+            <p:all>{ document("a.xml")/*, document("b.xml")/*/*,
+                     <p:w>{ document("a.xml")//b }</p:w>, document("c.xml")/*/* }</p:all>"""
+        self.assert_copies_keep_their_bindings(query, files, [
+            ("urn:other", "all"), ("a.xml", 0), ("b.xml", 1), ("b.xml", 2), ("urn:other", "w"),
+            ("a.xml", 1), ("c.xml", 1)])
+
+    def test_random_documents_keep_their_bindings_when_copied_and_written(self):
+        prefixes, uris = ["", "p", "q", "ns1", "ns2", "xq__0"], ["urn:a", "urn:b", "urn:c", ""]
+        chance = random.Random(7)
+
+        def element(scope, depth):
+            declared = {prefix: chance.choice(uris if prefix == "" else uris[:-1])
+                        for prefix in chance.sample(prefixes, chance.randrange(3))}
+            inner = scope | declared
+            bound = [prefix for prefix in inner if prefix and inner[prefix]]
+            prefix = chance.choice(bound + [""])
+            name = f"{prefix}:e" if prefix else "e"
+            # An attribute of each namespace at most, the element's own unprefixed.
+            by_uri = {inner[p]: p for p in chance.sample(bound, len(bound))}
+            attributes = ["k"] + [f"{p}:k" for p in sorted(by_uri.values())[:2]]
+            text = " ".join([name] + [f'xmlns{":" * bool(p)}{p}="{u}"' for p, u in declared.items()]
+                            + [f'{a}="{chance.choice(bound + ["x"])}:v"' for a in attributes])
+            width = chance.randrange(4) if depth < 4 else 0
+            children = "".join(element(inner, depth + 1) for _ in range(width))
+            return f"<{text}>{children}</{name}>"
+
+        files = {f"d{n}.xml": element({}, 0) for n in range(40)}
+        copies = [(name, chance.randrange(len(namespace_outline(text))))
+                  for name, text in files.items()]
+        roots = ", ".join(f'document("{name}")/*' for name in files)
+        selected = ", ".join(f'(document("{name}")//*)[{k + 1}]' for name, k in copies)
+        query = f"""declare namespace p = "urn:b"
+            default element namespace = "urn:c"
+            <p:all>{{ {roots}, {selected} }}</p:all>"""
+        self.assert_copies_keep_their_bindings(
+            query, files, [("urn:b", "all"), *((name, 0) for name in files), *copies])
 
     def test_a_deep_document_is_validated(self):
         query = 'define element a { element a? } count(kvu:document-validate("d.xml", "a")//a)'

@@ -50,7 +50,8 @@ Context build_context_from_string(std::string_view text);
 [[nodiscard]] Context add_variable_binding_to_context(const Context& context, std::string_view name,
                                                       const Items& value);
 
-// Each gives one Document, read anew on every call.
+// Each gives one Document, read anew on every call. A document's prefixes are its own: the
+// context's namespace declarations do not reach it.
 Items load_document(const std::string& file_name);
 // Validates against the context's schema, which must declare the document's root element.
 Items load_document_validate(const Context& context, const std::string& file_name);

@@ -7,10 +7,7 @@ namespace korvu {
 
 using namespaces::declared_prefix;
 
-event_loader::event_loader(const nsenv& environment, event_stream& events)
-    : scopes_(environment), events_(events) {
-  events.get_start_document();
-}
+event_loader::event_loader(event_stream& events) : events_(events) { events.get_start_document(); }
 
 void event_loader::load_everything() {
   builder_.expect(events_.expected_size());
@@ -71,9 +68,8 @@ void event_loader::add_leaf(const sax_event& event) {
   builder_.add_text(event.text);
 }
 
-sequence load::load_xml_document_from_sax(const nsenv& environment, const any_uri& uri,
-                                          event_stream& events) {
-  event_loader loader(environment, events);
+sequence load::load_xml_document_from_sax(const any_uri& uri, event_stream& events) {
+  event_loader loader(events);
   loader.load_everything();
   return loader.finish(uri);
 }

@@ -14,7 +14,7 @@ namespace korvu {
 class event_loader {
  public:
   // Pulls the start of the document.
-  event_loader(const nsenv& environment, event_stream& events);
+  explicit event_loader(event_stream& events);
 
   void load_everything();
   sequence finish(const any_uri& uri);

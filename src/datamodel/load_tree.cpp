@@ -15,7 +15,7 @@ namespace {
 
 class tree_loader {
  public:
-  tree_loader(const nsenv& environment, flat_tree& nodes) : nodes_(nodes), scopes_(environment) {}
+  explicit tree_loader(flat_tree& nodes) : nodes_(nodes) {}
 
   // Returns the namespace declarations of the elements.
   declared_namespaces run() {
@@ -124,8 +124,8 @@ class tree_loader {
 
 }  // namespace
 
-sequence load_xml_document(const nsenv& environment, const any_uri& uri, parsed_document document) {
-  declared_namespaces declared = tree_loader(environment, document.tree).run();
+sequence load_xml_document(const any_uri& uri, parsed_document document) {
+  declared_namespaces declared = tree_loader(document.tree).run();
   return item(*make_ref<tree>(std::move(document.tree), uri, typed_values{}, std::move(declared)),
               0);
 }

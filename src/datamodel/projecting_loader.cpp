@@ -26,9 +26,8 @@ std::size_t prefix_length(std::string_view name) {
 
 class projecting_loader : public event_loader {
  public:
-  projecting_loader(const nsenv& environment, std::span<const projection_path> paths,
-                    event_stream& events)
-      : event_loader(environment, events), matcher_(paths) {}
+  projecting_loader(std::span<const projection_path> paths, event_stream& events)
+      : event_loader(events), matcher_(paths) {}
 
   void load_needed_nodes() {
     if (matcher_.inside_document() == Keep_subtree) return load_everything();
@@ -131,14 +130,12 @@ class projecting_loader : public event_loader {
 
 }  // namespace
 
-sequence load_project_xml_document_from_sax(const nsenv& environment,
-                                            std::span<const projection_path> paths,
+sequence load_project_xml_document_from_sax(std::span<const projection_path> paths,
                                             const any_uri& uri, event_stream& events) {
   const projection_paths own = path_struct::paths_of_document(paths, uri.text());
   // No step can lead out of a whole document, so not even a reverse one is refused.
-  if (path_struct::need_whole_document(own))
-    return load_xml_document_from_sax(environment, uri, events);
-  projecting_loader loader(environment, own, events);
+  if (path_struct::need_whole_document(own)) return load_xml_document_from_sax(uri, events);
+  projecting_loader loader(own, events);
   loader.load_needed_nodes();
   return loader.finish(uri);
 }

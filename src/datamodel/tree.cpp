@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "foundations/error.hpp"
@@ -51,15 +52,37 @@ std::vector<const declared_namespaces::binding*> tree::declarations_in_scope(
     node_index element) const {
   std::vector<const declared_namespaces::binding*> in_scope;
   if (!has_declarations()) return in_scope;
-  for (node_index node = element; node != no_parent; node = (*this)[node].parent) {
+  std::unordered_set<std::string_view> hidden;  // by a nearer binding of the prefix
+  for (node_index node = declaring_element(element); node != no_parent;
+       node = declaring_element((*this)[node].parent)) {
     for (const declared_namespaces::binding& binding : declarations(node)) {
-      const bool is_hidden = std::any_of(in_scope.begin(), in_scope.end(), [&](const auto* nearer) {
-        return nearer->prefix == binding.prefix;
-      });
-      if (!is_hidden) in_scope.push_back(&binding);
+      if (hidden.insert(binding.prefix).second) in_scope.push_back(&binding);
     }
   }
   return in_scope;
+}
+
+// Each lookup remembers its answer for the elements that it passed, so that the lookups for all
+// the elements of a deep tree take linear time together.
+node_index tree::declaring_element(node_index node) const {
+  if (node == no_parent) return no_parent;
+  const std::span<node_index> answers = inherited_from(inherited::declarations);
+  node_index answer = no_parent;  // the element's index plus one, or no_parent for none
+  node_index holder = node;
+  for (; holder != no_parent; holder = (*this)[holder].parent) {
+    if (answers[holder] != 0) {
+      answer = answers[holder];
+      break;
+    }
+    if (!declarations(holder).empty()) {
+      answer = holder + 1;
+      break;
+    }
+  }
+  for (node_index passed = node; passed != holder; passed = (*this)[passed].parent)
+    answers[passed] = answer;
+  if (holder != no_parent) answers[holder] = answer;
+  return answer == no_parent ? no_parent : answer - 1;
 }
 
 tree::side_tables& tree::side() {

@@ -31,8 +31,9 @@ inline constexpr std::uint8_t typed = 0x20;      // has rows among the typed val
 inline constexpr std::uint8_t reread = 0x10;     // its typed value is its text, read again
 }  // namespace entry_flag
 
-// What an element takes from the nearest element at or above it that states it.
-enum class inherited : std::uint8_t { lang, base };
+// What an element takes from the nearest element at or above it that states it. Namespace
+// declarations are taken from every such element, each found from the one below it.
+enum class inherited : std::uint8_t { lang, base, declarations };
 
 // The number of deletions that the run has made so far.
 using moment = std::uint32_t;
@@ -164,8 +165,9 @@ class tree : public ref_counted {
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
 
-  // By node, what lookups of `what` have found out (node_names.cpp), 0 where they have not. The
-  // pages that no lookup writes take no memory, and a deletion forgets everything.
+  // By node, what lookups of `what` have found out (node_names.cpp, and declarations_in_scope),
+  // 0 where they have not. The pages that no lookup writes take no memory, and a deletion forgets
+  // everything.
   std::span<node_index> inherited_from(inherited what) const;
 
   bool has_deletions() const { return side_ && !side_->deleted_at.empty(); }
@@ -212,11 +214,13 @@ class tree : public ref_counted {
     declared_namespaces declared;
     std::vector<moment> deleted_at;  // by index
     std::unordered_map<node_index, std::vector<model_ptr>> annotations;
-    std::array<std::unique_ptr<node_index[], freeing>, 2> inherited_from;  // by `inherited`
+    std::array<std::unique_ptr<node_index[], freeing>, 3> inherited_from;  // by `inherited`
   };
 
   [[noreturn]] static void throw_deleted();
   side_tables& side();
+  // The nearest element at or above `node` that declares namespaces; no_parent for none.
+  node_index declaring_element(node_index node) const;
   stored_value_of find_stored_value(node_index node, moment when) const;
   bool lost_text(node_index node, moment when) const;
   void mark_deleted(node_index node, moment when);

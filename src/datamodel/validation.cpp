@@ -47,8 +47,7 @@ struct waiting_element {
 
 class validator {
  public:
-  validator(const nsenv& environment, const schema& types)
-      : types_(types), scopes_(environment), automaton_(types) {}
+  explicit validator(const schema& types) : types_(types), automaton_(types) {}
 
   // Without a root, the content of the document is the element that it has at its root.
   ref<const tree> validate(std::optional<relem_symbol> root, const any_uri& uri,
@@ -305,15 +304,14 @@ void validator::end_waiting_element(declared_content& declared, content_model_ki
 
 }  // namespace
 
-sequence validate_document(const nsenv& environment, const schema& types, const any_uri& uri,
-                           event_stream& events) {
+sequence validate_document(const schema& types, const any_uri& uri, event_stream& events) {
   if (!types.root) reject("Cannot validate against a schema without a root");
-  return item(*validator(environment, types).validate(*types.root, uri, events), 0);
+  return item(*validator(types).validate(*types.root, uri, events), 0);
 }
 
-sequence validate_document_at_its_root(const nsenv& environment, const schema& types,
-                                       const any_uri& uri, event_stream& events) {
-  return item(*validator(environment, types).validate(std::nullopt, uri, events), 0);
+sequence validate_document_at_its_root(const schema& types, const any_uri& uri,
+                                       event_stream& events) {
+  return item(*validator(types).validate(std::nullopt, uri, events), 0);
 }
 
 void require_declared_root(const schema& types, relem_symbol root, std::string_view written) {

@@ -29,8 +29,7 @@ inline item number(int value) { return item::of<AtomicInt>(value); }
 inline item text(std::string_view value) { return item::of<AtomicString>(value); }
 
 inline node load_text(std::string_view xml) {
-  return load::load_xml_document(nsenv::empty_nsenv(), any_uri::process_uri("file:d.xml"),
-                                 parseutil::parseXMLString(xml))
+  return load::load_xml_document(any_uri::process_uri("file:d.xml"), parseutil::parseXMLString(xml))
       .single()
       .get_node();
 }

@@ -26,12 +26,6 @@ void for_each_attribute(const subtree_walk& walk, Visitor visit) {
   });
 }
 
-bool has_attributes(const subtree_walk& walk) {
-  bool found = false;
-  for_each_attribute(walk, [&](place) { found = true; });
-  return found;
-}
-
 }  // namespace
 
 node_writer::node_writer(formatter& out)
@@ -41,6 +35,7 @@ node_writer::node_writer(formatter& out)
 
 void node_writer::write(place root) {
   if (is_indented_) follows_text_ = false;  // a comma stands between two items
+  fresh_prefixes_ = 0;
   bool needs_break = false;
   for (subtree_walk walk(root); walk.advance();) {
     const place current = walk.current();
@@ -81,145 +76,246 @@ void node_writer::write_leaf(place leaf) {
 
 // The pseudo-tag declares the attribute's namespace as an element would.
 void node_writer::write_lone_attribute(place attribute) {
+  const std::size_t scope_mark = scope_.mark();
   declarations_ = prefix_declarations(attribute, false);
+  ++planned_elements_;
+  declared_.clear();
+  for (const written_namespace* used : declarations_.all()) declare_used(*used);
+  const rattr_symbol name{attribute.entry().name};
+  const written_namespace* space = names_.of(name).space;
+  const std::uint32_t prefix = space ? prefix_for(*space, true) : written_scope::none;
   out_.text("<_ ");
-  for (const prefix_declarations::declaration& declared : declarations_.all()) {
-    write_declaration(declared.prefix, declared.space->uri);
+  for (const declaration& declared : declared_) {
+    write_declaration(declared);
     out_.text(" ");
   }
-  start_attribute({attribute.entry().name});
+  start_attribute(name, prefix);
   finish_attribute(attribute);
   out_.text(">");
+  scope_.undo(scope_mark);
 }
 
 // An element without any content is written whole, and the walk is taken past its end.
 void node_writer::start_element(subtree_walk& walk) {
   const place element = walk.current();
-  const written_element& name = names_.of(relem_symbol{element.entry().name});
+  const relem_symbol symbol{element.entry().name};
+  const written_element& name = names_.of(symbol);
   const bool is_outermost = open_.empty();
+  const std::size_t scope_mark = scope_.mark();
   if (is_outermost) declarations_ = prefix_declarations(element, with_xsi_types_);
-  const written_namespace* inherited = is_outermost ? nullptr : open_.back().default_namespace;
-  const auto kept_default = keep_declarations(element, is_outermost);
-  // A name without a prefix decides the default namespace; the document's own declaration may
-  // where the name does not.
-  const written_namespace* default_namespace =
-      !name.has_prefix ? name.space : kept_default.value_or(inherited);
-  const bool declares_default = default_namespace != inherited;
-  const bool has_list = declares_default || (is_outermost && !declarations_.all().empty()) ||
-                        !kept_.empty() || has_attributes(walk);
   const bool has_children = element.owner.has_children(element.index);
   const stored_value_of stored = element.owner.stored_value(element.index);
   const std::span<const atomic_value> value =
       has_children && !with_xsi_types_ ? std::span<const atomic_value>() : stored.values();
+  plan_namespaces(walk, name, is_outermost, value);
+  const bool has_list = !declared_.empty() || !attribute_prefixes_.empty();
+  // A name that takes another prefix than its text's has tags of its own.
+  const std::string tag = element_prefix_ == written_scope::none
+                              ? std::string()
+                              : std::string(scope_.prefix_text(element_prefix_))
+                                    .append(":")
+                                    .append(symbol.name().local);
+  const auto write_opening = [&] {
+    if (tag.empty()) return out_.text(name.opening());
+    out_.print("<%s", tag);
+  };
 
   if (!has_children && value.empty()) {
     open_box(box_kind::hv, has_list ? 2 : 0);
-    out_.text(name.opening());
+    write_opening();
     if (has_list) {
       out_.text(" ");
       open_box(box_kind::plain, 0);
-      write_attribute_list(walk, default_namespace, declares_default);
+      write_attribute_list(walk);
       close_box();
     }
     out_.text("/>");
     close_box();
+    scope_.undo(scope_mark);
     walk.advance();
     return;
   }
 
   open_box(box_kind::hv, 2);
-  if (has_list || !value.empty()) {
-    out_.text(name.opening());
+  if (has_list || !value.empty() || !tag.empty()) {
+    write_opening();
     if (has_list) {
       out_.text(" ");
-      write_attribute_list(walk, default_namespace, declares_default);
+      write_attribute_list(walk);
     }
-    write_xsi_type(walk, value);
+    write_xsi_type(value);
     out_.text(">");
   } else {
     out_.text(name.start_tag);
   }
-  open_.push_back({&name, default_namespace});
+  open_.push_back({&name, tag.empty() ? std::string() : "</" + tag + '>', scope_mark});
   if (has_children) return;
   soft_break();
   write_values(out_, value, [&](std::string_view text) { escaping::write_text(out_, text); });
 }
 
-// A loaded element declares again what its document declared on it, and the outermost element
-// what was in scope there, unless that would rebind a prefix that the names of the output use.
-// Returns the default namespace that the document declared, null for none, if it did.
-std::optional<const written_namespace*> node_writer::keep_declarations(place element,
-                                                                       bool is_outermost) {
-  kept_.clear();
-  if (!element.owner.has_declarations()) return std::nullopt;
-  const auto is_taken = [&](const std::string& prefix) {
-    return prefix == "xml" || prefix == "xmlns" ||
-           std::any_of(declarations_.all().begin(), declarations_.all().end(),
-                       [&](const auto& declared) { return declared.prefix == prefix; });
-  };
-  std::optional<const written_namespace*> kept_default;
-  const auto keep = [&](const declared_namespaces::binding& binding) {
-    if (binding.prefix.empty()) {
-      kept_default = names_.of_declared(binding.uri);
-    } else if (!is_taken(binding.prefix)) {
-      kept_.push_back(&binding);
-    }
-  };
+// Decides what the element declares and with which prefixes its names are written, before any of
+// its start tag is.
+void node_writer::plan_namespaces(const subtree_walk& walk, const written_element& name,
+                                  bool is_outermost, std::span<const atomic_value> value) {
+  ++planned_elements_;
+  declared_.clear();
+  attribute_prefixes_.clear();
+  element_prefix_ = written_scope::none;
+  keep_declarations(walk.current(), is_outermost);
   if (is_outermost) {
-    for (const auto* binding : element.owner.declarations_in_scope(element.index)) keep(*binding);
-  } else {
-    for (const auto& binding : element.owner.declarations(element.index)) keep(binding);
+    for (const written_namespace* used : declarations_.all()) declare_used(*used);
   }
-  return kept_default;
+  if (name.space) {
+    element_prefix_ = prefix_for(*name.space, false);
+  } else if (!name.has_prefix && !scope_.empty() &&
+             !scope_.binds(written_scope::no_prefix, written_scope::no_namespace)) {
+    declare(written_scope::no_prefix, written_scope::no_namespace, false, 0);
+  }
+  for_each_attribute(walk, [&](place attribute) {
+    const written_namespace* space = names_.of(rattr_symbol{attribute.entry().name}).space;
+    attribute_prefixes_.push_back(space ? prefix_for(*space, true) : written_scope::none);
+  });
+  writes_xsi_type_ = with_xsi_types_ && value.size() == 1;
+  if (writes_xsi_type_) {
+    for_each_attribute(walk, [&](place attribute) {
+      writes_xsi_type_ &= attribute.entry().name != xsi_type_name().id;
+    });
+  }
+  if (writes_xsi_type_) {
+    xsi_prefix_ = prefix_for(*names_.of(xsi_type_name()).space, true);
+    xsd_prefix_ = prefix_for(*names_.of(namespace_uri(namespaces::xsd_uri)), true);
+  }
+}
+
+// A loaded or copied element has again the bindings that it had in its document: the outermost
+// element all that were in scope there, any other those that its document declared on it.
+void node_writer::keep_declarations(place element, bool is_outermost) {
+  if (!element.owner.has_declarations()) return;
+  if (is_outermost) {
+    for (const auto* binding : element.owner.declarations_in_scope(element.index))
+      declare_kept(binding->prefix, binding->uri);
+  } else {
+    for (const auto& binding : element.owner.declarations(element.index))
+      declare_kept(binding.prefix, binding.uri);
+  }
+}
+
+void node_writer::declare_kept(std::string_view prefix_text, std::string_view uri_text) {
+  if (prefix_text == "xml") return;  // always bound
+  const std::uint32_t prefix = scope_.prefix_number(prefix_text);
+  const std::uint32_t uri = scope_.uri_number(uri_text);
+  if (scope_.binds(prefix, uri)) {
+    // The binding may be the writer's own so far; from here on, no name may take its prefix.
+    if (const written_scope::bound* found = scope_.find(prefix); found && !found->is_kept)
+      scope_.keep(prefix);
+    return;
+  }
+  declare(prefix, uri, true, prefix == written_scope::no_prefix ? 0 : 2);
+}
+
+// The outermost element declares a namespace that a name inside it uses, unless the prefix is
+// kept for another; an attribute's namespace that is written as the default one needs a prefix.
+void node_writer::declare_used(const written_namespace& space) {
+  const std::uint32_t uri = scope_.uri_number(space.uri);
+  if (!space.prefix.empty()) {
+    const std::uint32_t prefix = scope_.prefix_number(space.prefix);
+    if (!scope_.binds(prefix, uri) && !is_fixed(prefix)) declare(prefix, uri, false, 1);
+    return;
+  }
+  if (scope_.prefix_of(uri) != written_scope::none) return;
+  declare(fresh_prefix(), uri, false, 1);
+}
+
+// An attribute cannot be in the default namespace.
+std::uint32_t node_writer::prefix_for(const written_namespace& space, bool is_attribute) {
+  const std::uint32_t own = scope_.prefix_number(space.prefix);
+  const std::uint32_t uri = scope_.uri_number(space.uri);
+  const bool may_be_own = own != written_scope::no_prefix || !is_attribute;
+  if (may_be_own && scope_.binds(own, uri)) {
+    fix(own);
+    return written_scope::none;
+  }
+  if (may_be_own && !is_fixed(own)) {
+    declare(own, uri, false, own == written_scope::no_prefix ? 0 : 1);
+    return written_scope::none;
+  }
+  const std::uint32_t other = scope_.prefix_of(uri);
+  if (other != written_scope::none) {
+    fix(other);
+    return other;
+  }
+  const std::uint32_t fresh = fresh_prefix();
+  declare(fresh, uri, false, 1);
+  return fresh;
+}
+
+void node_writer::declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank) {
+  declared_.push_back({prefix, uri, rank});
+  scope_.bind(prefix, uri, is_kept);
+  fix(prefix);
+}
+
+// A prefix that the element declares or that one of its names uses means one namespace on it.
+void node_writer::fix(std::uint32_t prefix) {
+  if (prefix >= fixed_by_.size()) fixed_by_.resize(prefix + 1, 0);
+  fixed_by_[prefix] = planned_elements_;
+}
+
+bool node_writer::is_fixed(std::uint32_t prefix) {
+  if (prefix < fixed_by_.size() && fixed_by_[prefix] == planned_elements_) return true;
+  const written_scope::bound* found = scope_.find(prefix);
+  return found && found->is_kept;
+}
+
+// A prefix "ns" and a number. The numbers only grow within an item, so finding one costs no more
+// than the prefixes passed.
+std::uint32_t node_writer::fresh_prefix() {
+  for (;;) {
+    const std::uint32_t candidate = scope_.prefix_number("ns" + std::to_string(++fresh_prefixes_));
+    if (!scope_.find(candidate)) return candidate;
+  }
 }
 
 void node_writer::end_element() {
   soft_break(-2);
-  out_.text(open_.back().name->end_tag);
+  const open_element& closed = open_.back();
+  out_.text(closed.end_tag.empty() ? closed.name->end_tag : closed.end_tag);
   close_box();
+  scope_.undo(closed.scope_mark);
   open_.pop_back();
 }
 
-void node_writer::write_attribute_list(const subtree_walk& walk,
-                                       const written_namespace* default_namespace,
-                                       bool declares_default) {
+void node_writer::write_attribute_list(const subtree_walk& walk) {
   bool is_first = true;
   const auto separate = [&] {
     if (!std::exchange(is_first, false)) out_.hint(1);
   };
-  if (declares_default) {
-    separate();
-    write_declaration({}, default_namespace ? default_namespace->uri : "");
-  }
-  if (open_.empty()) {
-    for (const prefix_declarations::declaration& declared : declarations_.all()) {
+  for (const int rank : {0, 1, 2}) {
+    for (const declaration& declared : declared_) {
+      if (declared.rank != rank) continue;
       separate();
-      write_declaration(declared.prefix, declared.space->uri);
+      write_declaration(declared);
     }
   }
-  for (const declared_namespaces::binding* kept : kept_) {
-    separate();
-    write_declaration(kept->prefix, kept->uri);
-  }
+  std::size_t next = 0;
   for_each_attribute(walk, [&](place attribute) {
     separate();
-    start_attribute({attribute.entry().name});
+    start_attribute({attribute.entry().name}, attribute_prefixes_[next++]);
     finish_attribute(attribute);
   });
 }
 
-void node_writer::write_declaration(std::string_view prefix, std::string_view uri) {
+void node_writer::write_declaration(const declaration& declared) {
+  const std::string_view prefix = scope_.prefix_text(declared.prefix);
   out_.print("xmlns%s%s=\"", prefix.empty() ? "" : ":", prefix);
-  escaping::write_attribute_value(out_, uri);
+  escaping::write_attribute_value(out_, scope_.uri_text(declared.uri));
   out_.text("\"");
 }
 
-void node_writer::start_attribute(rattr_symbol name) {
-  const written_attribute& written = names_.of(name);
-  if (written.space && written.space->prefix.empty()) {
-    out_.print("%s:", declarations_.borrowed_prefix(*written.space));
-  }
-  out_.text(written.opening);
+void node_writer::start_attribute(rattr_symbol name, std::uint32_t prefix) {
+  if (prefix == written_scope::none) return out_.text(names_.of(name).opening);
+  out_.print("%s:%s=\"", scope_.prefix_text(prefix), name.name().local);
 }
 
 void node_writer::finish_attribute(place attribute) {
@@ -234,16 +330,15 @@ void node_writer::finish_attribute(place attribute) {
   out_.text("\"");
 }
 
-void node_writer::write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value) {
-  if (!with_xsi_types_ || value.size() != 1) return;
-  bool has_own = false;
-  for_each_attribute(
-      walk, [&](place attribute) { has_own |= attribute.entry().name == xsi_type_name().id; });
-  if (has_own) return;
+void node_writer::write_xsi_type(std::span<const atomic_value> value) {
+  if (!writes_xsi_type_) return;
   const uqname type = datatypes::uqname_of_primitive_type(value.front().type());
   out_.text(" ");
-  start_attribute(xsi_type_name());
-  out_.print("%s\"", namespaces::string_of_uqname(type));
+  start_attribute(xsi_type_name(), xsi_prefix_);
+  const std::string_view prefix = xsd_prefix_ == written_scope::none
+                                      ? names_.of(namespace_uri(namespaces::xsd_uri))->prefix
+                                      : scope_.prefix_text(xsd_prefix_);
+  out_.print("%s:%s\"", prefix, type.local);
 }
 
 }  // namespace korvu

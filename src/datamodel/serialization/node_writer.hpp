@@ -2,15 +2,24 @@
 //
 // In the indented layout an element is a box whose hints all break or all stay, with a hint around
 // each child. The compact layout has no boxes, and hints only between attributes and typed values.
+//
+// Namespaces: an element has in scope every binding that it had in its source, declared on it or
+// inherited, with the same URI, and declares those that its written parent does not have. A name
+// is written with the prefix of its namespace, unless the scope keeps that prefix for another
+// one; then it takes a prefix already bound to its namespace, or a fresh one, and the binding
+// stays. The outermost element also declares the prefixes that the names inside it use, where no
+// binding that it keeps is in the way.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "datamodel/node.hpp"
 #include "datamodel/serialization/prefix_declarations.hpp"
 #include "datamodel/serialization/written_names.hpp"
+#include "datamodel/serialization/written_scope.hpp"
 #include "datamodel/subtree_walk.hpp"
 #include "foundations/formatter.hpp"
 
@@ -28,21 +37,40 @@ class node_writer {
   // An element whose end tag is still to come.
   struct open_element {
     const written_element* name;
-    const written_namespace* default_namespace;  // for its children
+    std::string end_tag;  // empty where the name keeps the prefix of its text
+    std::size_t scope_mark;
+  };
+  // A declaration that the current element writes: the default namespace first (rank 0), then
+  // those for names (1), then those kept from the source (2).
+  struct declaration {
+    std::uint32_t prefix;  // numbered by the scope
+    std::uint32_t uri;
+    int rank;
   };
 
   void write_leaf(place leaf);
   void write_lone_attribute(place attribute);
   void start_element(subtree_walk& walk);
   void end_element();
-  std::optional<const written_namespace*> keep_declarations(place element, bool is_outermost);
-  void write_attribute_list(const subtree_walk& walk, const written_namespace* default_namespace,
-                            bool declares_default);
+  void plan_namespaces(const subtree_walk& walk, const written_element& name, bool is_outermost,
+                       std::span<const atomic_value> value);
+  void keep_declarations(place element, bool is_outermost);
+  void declare_kept(std::string_view prefix, std::string_view uri);
+  void declare_used(const written_namespace& space);
+  // The number of the prefix with which a name of the namespace is written, declared if need be;
+  // `written_scope::none` where it is the one that the name's text has.
+  std::uint32_t prefix_for(const written_namespace& space, bool is_attribute);
+  void declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank);
+  void fix(std::uint32_t prefix);
+  // Whether the prefix must keep its namespace on the element: it is kept, or the element uses it.
+  bool is_fixed(std::uint32_t prefix);
+  std::uint32_t fresh_prefix();
+  void write_attribute_list(const subtree_walk& walk);
   // An empty prefix declares the default namespace; an empty URI, no namespace.
-  void write_declaration(std::string_view prefix, std::string_view uri);
-  void start_attribute(rattr_symbol name);
+  void write_declaration(const declaration& declared);
+  void start_attribute(rattr_symbol name, std::uint32_t prefix);
   void finish_attribute(place attribute);
-  void write_xsi_type(const subtree_walk& walk, std::span<const atomic_value> value);
+  void write_xsi_type(std::span<const atomic_value> value);
 
   void open_box(box_kind kind, int indent) {
     if (is_indented_) out_.open(kind, indent);
@@ -61,8 +89,17 @@ class node_writer {
   bool follows_text_ = false;
   prefix_declarations declarations_;  // of the outermost open element, or of a lone attribute
   std::vector<open_element> open_;
-  // The declarations of the document that the current element writes again.
-  std::vector<const declared_namespaces::binding*> kept_;
+  written_scope scope_;
+  // What the current element declares, and the prefixes of its names that differ from their texts.
+  std::vector<declaration> declared_;
+  std::uint32_t element_prefix_ = written_scope::none;
+  std::vector<std::uint32_t> attribute_prefixes_;
+  bool writes_xsi_type_ = false;
+  std::uint32_t xsi_prefix_ = written_scope::none;
+  std::uint32_t xsd_prefix_ = written_scope::none;
+  std::size_t fresh_prefixes_ = 0;  // made for the current item
+  std::uint64_t planned_elements_ = 0;
+  std::vector<std::uint64_t> fixed_by_;  // by prefix, the last element to fix it
 };
 
 }  // namespace korvu

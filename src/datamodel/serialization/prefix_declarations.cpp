@@ -1,8 +1,5 @@
 #include "datamodel/serialization/prefix_declarations.hpp"
 
-#include <algorithm>
-#include <unordered_set>
-
 namespace korvu {
 namespace {
 
@@ -27,32 +24,12 @@ prefix_declarations::prefix_declarations(place root, bool with_xsi_types)
       use(names.of(namespace_uri(namespaces::xsd_uri)));
     }
   }
-  if (!borrowers_.empty()) lend_prefixes();
 }
 
 void prefix_declarations::use(written_namespace* space) {
   if (!space || space->last_user == subtree_) return;
   space->last_user = subtree_;
-  if (space->prefix.empty()) borrowers_.push_back(declarations_.size());
-  declarations_.push_back({space, space->prefix});
-}
-
-void prefix_declarations::lend_prefixes() {
-  std::unordered_set<std::string> taken;
-  for (const declaration& each : declarations_) taken.insert(each.prefix);
-  std::size_t number = 0;
-  for (const std::size_t borrower : borrowers_) {
-    std::string& prefix = declarations_[borrower].prefix;
-    while (taken.contains(prefix)) prefix = "ns" + std::to_string(++number);
-  }
-}
-
-// Few namespaces are ever written without a prefix, so the search is short.
-const std::string& prefix_declarations::borrowed_prefix(const written_namespace& space) const {
-  const auto found = std::find_if(borrowers_.begin(), borrowers_.end(), [&](std::size_t borrower) {
-    return declarations_[borrower].space == &space;
-  });
-  return declarations_[*found].prefix;
+  used_.push_back(space);
 }
 
 }  // namespace korvu

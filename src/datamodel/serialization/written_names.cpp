@@ -1,5 +1,6 @@
 #include "datamodel/serialization/written_names.hpp"
 
+#include "datamodel/serialization/escaping.hpp"
 #include "foundations/names/prefix_table.hpp"
 
 namespace korvu {
@@ -46,15 +47,12 @@ written_names& written_names::table() {
 
 written_namespace* written_names::of(const namespace_uri& uri) {
   if (!needs_declaration(uri)) return nullptr;
+  if (const auto known = namespaces_.find(uri.text); known != namespaces_.end())
+    return &known->second;
+  // A URI can be made from any string, so it is checked as a text would be.
+  escaping::check_text(uri.text);
   return &namespaces_.try_emplace(uri.text, written_namespace{uri.text, prefix_of(uri)})
               .first->second;
-}
-
-const written_namespace* written_names::of_declared(std::string_view uri) {
-  const namespace_uri space(uri);
-  if (!needs_declaration(space) || namespaces::find_uri_prefix(space)) return of(space);
-  // It gets a prefix only from a name, which would make it one of `namespaces_`.
-  return &only_declared_.try_emplace(space.text, written_namespace{space.text, {}}).first->second;
 }
 
 bool written_names::has_namespaces() {

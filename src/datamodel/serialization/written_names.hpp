@@ -47,10 +47,9 @@ class written_names {
   const written_attribute& of(rattr_symbol name) {
     return name.id < attributes_.size() && attributes_[name.id] ? *attributes_[name.id] : add(name);
   }
-  // Null for no namespace and for those of xml and xmlns, which are always bound.
+  // Null for no namespace and for those of xml and xmlns, which are always bound. Throws a
+  // Datamodel error for a URI with a byte that is no XML character.
   written_namespace* of(const namespace_uri& uri);
-  // As `of`, for a URI that a document declared but that may have no prefix, as no name uses it.
-  const written_namespace* of_declared(std::string_view uri);
 
   // False while no element or attribute name of the run needs a declaration.
   bool has_namespaces();
@@ -62,7 +61,6 @@ class written_names {
   std::vector<std::unique_ptr<written_element>> elements_;  // by symbol
   std::vector<std::unique_ptr<written_attribute>> attributes_;
   string_map<written_namespace> namespaces_;
-  string_map<written_namespace> only_declared_;  // never written as part of a name
   // The symbols below these need no declaration.
   std::uint32_t plain_elements_ = 0;
   std::uint32_t plain_attributes_ = 0;

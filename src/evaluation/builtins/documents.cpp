@@ -18,36 +18,36 @@
 namespace korvu::bltin {
 namespace {
 
-using loader = sequence (*)(const nsenv& env, const any_uri& uri);
+using loader = sequence (*)(const any_uri& uri);
 
-sequence load_from_tree(const nsenv& env, const any_uri& uri) {
+sequence load_from_tree(const any_uri& uri) {
   parsed_document parsed = monitor::wrap_monitor({phase_kind::parse_document, uri.text()}, [&] {
     return parseutil::parseXML(uri.text(), blank_texts::strip);
   });
-  return monitor::wrap_monitor({phase_kind::load_document, uri.text()}, [&] {
-    return load::load_xml_document(env, uri, std::move(parsed));
-  });
+  return monitor::wrap_monitor({phase_kind::load_document, uri.text()},
+                               [&] { return load::load_xml_document(uri, std::move(parsed)); });
 }
 
-sequence load_from_stream(const nsenv& env, const any_uri& uri) {
+sequence load_from_stream(const any_uri& uri) {
   return monitor::wrap_monitor({phase_kind::sax_parse_load_document, uri.text()}, [&] {
     event_stream events = sax::open_xml_stream_from_file(uri.text());
-    return load::load_xml_document_from_sax(env, uri, events);
+    return load::load_xml_document_from_sax(uri, events);
   });
 }
 
 // A name that is in the store has been checked already, which matters to a call inside a loop.
-sequence stored_or_loaded(const nsenv& env, std::string_view name, loader load) {
+// Nothing of the query reaches a loader, so a stored document is the one that any query would load.
+sequence stored_or_loaded(std::string_view name, loader load) {
   if (const sequence* stored = store::lookup_document(name)) return *stored;
-  sequence loaded = load(env, any_uri::process_uri(name));
+  sequence loaded = load(any_uri::process_uri(name));
   store::add_document(name, loaded);
   return loaded;
 }
 
 // Whichever function opens a URI first decides how white space is loaded, with projection too.
-sequence document(const call_context& context, std::string_view name) {
-  return stored_or_loaded(context.namespaces, name, [](const nsenv& env, const any_uri& uri) {
-    return store::was_projected(uri.text()) ? load_from_stream(env, uri) : load_from_tree(env, uri);
+sequence document(const call_context&, std::string_view name) {
+  return stored_or_loaded(name, [](const any_uri& uri) {
+    return store::was_projected(uri.text()) ? load_from_stream(uri) : load_from_tree(uri);
   });
 }
 
@@ -55,12 +55,12 @@ void debug_line(std::string_view line) {
   if (conf::settings().debug_on) conf::settings().xml_formatter->print("%s\n@?", line);
 }
 
-sequence load_projected(const nsenv& env, const any_uri& uri, const projection_paths& paths) {
+sequence load_projected(const any_uri& uri, const projection_paths& paths) {
   debug_line("Lookup failed for document:");
   return monitor::wrap_monitor({phase_kind::sax_parse_load_document, uri.text()}, [&] {
     debug_line("Doing projection over document " + uri.text() + ":");
     event_stream events = sax::open_xml_stream_from_file(uri.text());
-    sequence loaded = load::load_project_xml_document_from_sax(env, paths, uri, events);
+    sequence loaded = load::load_project_xml_document_from_sax(paths, uri, events);
     if (const conf::global_settings& settings = conf::settings();
         settings.print_projected_file_on) {
       settings.projected_file_formatter->flush();
@@ -71,7 +71,7 @@ sequence load_projected(const nsenv& env, const any_uri& uri, const projection_p
   });
 }
 
-sequence document_sax(const call_context& context, std::string_view name) {
+sequence document_sax(const call_context&, std::string_view name) {
   const conf::global_settings& settings = conf::settings();
   if (settings.debug_on) {
     debug_line("Loading document " + any_uri::process_uri(name).text() + ":");
@@ -84,8 +84,8 @@ sequence document_sax(const call_context& context, std::string_view name) {
   // A document that the analysis could not name has no paths, and is loaded whole.
   const projection_paths paths = path_struct::paths_of_document(store::get_projections(), name);
   if (paths.empty() || !(settings.projection_on || settings.optimized_projection_on))
-    return stored_or_loaded(context.namespaces, name, load_from_stream);
-  sequence loaded = load_projected(context.namespaces, any_uri::process_uri(name), paths);
+    return stored_or_loaded(name, load_from_stream);
+  sequence loaded = load_projected(any_uri::process_uri(name), paths);
   (path_struct::need_whole_document(paths) ? store::add_document : store::add_projected_document)(
       name, loaded);
   return loaded;
@@ -121,7 +121,7 @@ sequence document_validate(const call_context& context, std::string_view name,
       return known.document;
   }
   event_stream events = sax::open_xml_stream_from_file(uri.text(), error_dialect::tree);
-  sequence validated = validation::validate_document(context.namespaces, types, uri, events);
+  sequence validated = validation::validate_document(types, uri, events);
   earlier.push_back({std::move(types), validated});
   // The other functions go on returning whichever document came first.
   if (!store::lookup_document(name) && !store::was_projected(name))

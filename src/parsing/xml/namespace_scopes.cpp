@@ -19,8 +19,8 @@ rattr_symbol resolve_in(const nsenv& environment, uattr_symbol name) {
 
 }  // namespace
 
-namespace_scopes::namespace_scopes(const nsenv& outer)
-    : bindings_{{outer, outer.find(DefaultElementPrefix)}} {
+namespace_scopes::namespace_scopes()
+    : bindings_{{nsenv::empty_nsenv(), nsenv::empty_nsenv().find(DefaultElementPrefix)}} {
   number_of("");
 }
 

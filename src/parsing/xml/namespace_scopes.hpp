@@ -16,8 +16,9 @@ namespace korvu {
 
 class namespace_scopes {
  public:
-  // `outer` binds the prefixes that the document does not.
-  explicit namespace_scopes(const nsenv& outer);
+  // A document's names are resolved by its own declarations and the xml prefix alone, whatever
+  // the query that opens it declares.
+  namespace_scopes();
 
   // Call these around each element, and `declare` in between for each of its declarations.
   void enter_element() { ++depth_; }
@@ -68,7 +69,7 @@ class namespace_scopes {
   std::uint32_t number_of(std::string_view prefix);
   void undeclare();
 
-  std::vector<binding> bindings_;  // innermost last; the first stands for the outer environment
+  std::vector<binding> bindings_;  // innermost last; the first binds only xml and xmlns
   name_pool<std::string> prefix_numbers_;
   std::vector<std::uint32_t> in_force_;  // by prefix number, an index into bindings_
   std::vector<resolution> elements_;     // by unresolved symbol

@@ -1,5 +1,6 @@
-// The document type declaration, which is checked for its outline and dropped. Nothing that it
-// declares or names is ever read.
+// The document type declaration, which is checked for its outline and dropped. Only the names of
+// the general entities that its internal subset declares are kept, so that references to others
+// can be refused; an external subset or a parameter entity may declare any.
 
 #include "parsing/xml/xml_prolog.hpp"
 
@@ -32,7 +33,10 @@ class doctype_reader {
  private:
   void skip_external_identifier() {
     const int literals = name() == "SYSTEM" ? 1 : name() == "PUBLIC" ? 2 : 0;
-    if (literals != 0) p_ += name().size();
+    if (literals != 0) {
+      p_ += name().size();
+      scanner_.declare_any_entity();
+    }
     for (int i = 0; i < literals; ++i)
       if (!accept_white() || !accept_literal()) fail();
   }
@@ -51,10 +55,28 @@ class doctype_reader {
     while (!accept("]")) {
       if (scanner_.window().is_end_of_input(p_)) scanner_.fail_unterminated(unterminated_subset);
       if (p_ == scanner_.window().limit()) p_ = scanner_.window().advance();
+      if (accept("<!ENTITY")) {
+        read_entity_name();
+        continue;
+      }
+      if (*p_ == '%') scanner_.declare_any_entity();
       const bool was_section = accept_section("\"", "\"") || accept_section("'", "'") ||
                                accept_section("<!--", "-->") || accept_section("<?", "?>");
       if (!was_section) p_ = scanner_.skip_character(p_, place);
     }
+  }
+
+  // A parameter entity is declared with a "%" before its name.
+  void read_entity_name() {
+    if (!accept_white()) return;
+    if (accept("%")) return;
+    // Unlike a QName, the name of an entity may have a colon anywhere.
+    const char* end = p_;
+    const char* limit = scanner_.window().limit();
+    while (end != limit && !whitespace::white(*end) && *end != '"' && *end != '\'' && *end != '>')
+      ++end;
+    scanner_.declare_entity(between(p_, end));
+    p_ = end;
   }
 
   bool accept_section(std::string_view opener, std::string_view closer,

@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "foundations/names/qname.hpp"
+#include "foundations/syntax/xmlns.hpp"
 #include "parsing/xml/xml_prolog.hpp"
 
 namespace korvu {
@@ -154,6 +156,9 @@ void xml_reader::read_start_tag() {
   const char* end = skip_qname(cursor_ + 1);
   if (end == cursor_ + 1) fail_in_start_tag(end, syntax_fault::start_tag_name);
   token_.name = between(cursor_ + 1, end);
+  if (token_.name.starts_with("xmlns:")) [[unlikely]]
+    scanner_.fail_parsing(token_.name, "The name \"" + std::string(token_.name) +
+                                           "\" is reserved for namespace declarations");
 
   attributes_.clear();
   if (!rewritten_values_.empty()) rewritten_values_.clear();
@@ -192,7 +197,20 @@ inline const char* xml_reader::read_attribute(const char* name_start) {
     value = rewritten_values_.back();
   }
   attributes_.push_back({between(name_start, name_end), value});
+  if (const auto prefix = namespaces::declared_prefix(attributes_.back().name)) [[unlikely]]
+    check_declaration(between(name_start, run.end + 1), *prefix, value);
   return run.end + 1;
+}
+
+// The rules of namespaces that a declaration breaks by itself. A prefix cannot be undeclared, and
+// the prefix and the namespace of declarations are never declared.
+void xml_reader::check_declaration(std::string_view attribute, std::string_view prefix,
+                                   std::string_view uri) {
+  if (prefix == "xmlns" || uri == namespaces::xmlns_uri)
+    scanner_.fail_parsing(attribute, "The namespace of declarations cannot be declared");
+  if (!prefix.empty() && uri.empty())
+    scanner_.fail_parsing(
+        attribute, "The prefix " + std::string(prefix) + " cannot be bound to the empty namespace");
 }
 
 void xml_reader::check_attributes_differ(const char* end) {

@@ -66,6 +66,7 @@ class xml_reader {
   void read_start_tag();
   const char* read_attribute(const char* name_start);
   void check_attributes_differ(const char* end);
+  void check_declaration(std::string_view attribute, std::string_view prefix, std::string_view uri);
   void read_end_tag();
   [[noreturn]] void fail_in_start_tag(const char* p, syntax_fault fault);
   [[noreturn]] void fail_in_end_tag(std::string_view expected_name);

@@ -52,8 +52,18 @@ void xml_scanner::scan_reference(data_run& run) {
   if (!found) fail_lexing({run.end, 1}, "The use of '&' is not allowed as stand-alone character");
   if (!found->is_legal())
     fail_lexing({run.end, found->length}, references::illegal_reference_message);
+  if (!found->code && knows_all_entities_) check_entity_declared({run.end, found->length});
   run.end += found->length;
   if (found->code) run.has_character_reference = true;
+}
+
+// References stay unexpanded, so one that nothing declares would be written back as it stands,
+// and no reader would take the result.
+void xml_scanner::check_entity_declared(std::string_view reference) {
+  const std::string_view name = reference.substr(1, reference.size() - 2);
+  if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") return;
+  if (declared_entities_.contains(std::string(name))) return;
+  fail_lexing(reference, "Reference to the undeclared entity " + std::string(name));
 }
 
 const char* xml_scanner::scan_section(const char* p, const delimited_section& section,

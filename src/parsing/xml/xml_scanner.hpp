@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "foundations/error.hpp"
 #include "foundations/function_ref.hpp"
@@ -80,6 +81,11 @@ class xml_scanner {
                            function_ref<void(std::string_view)> take);
   const char* skip_character(const char* p, std::string_view place);
 
+  // What the document type declares. Without one, only the predefined entities may be referred
+  // to; where a declaration may lie outside the document, any entity may.
+  void declare_entity(std::string_view name) { declared_entities_.emplace(name); }
+  void declare_any_entity() { knows_all_entities_ = false; }
+
   finfo locate(std::int64_t start, std::int64_t end) const;
   finfo locate(std::string_view lexeme);
 
@@ -98,9 +104,12 @@ class xml_scanner {
   data_run scan_rest_of_text(const char* p);
   data_run scan_rest_of_value(const char* p, char quote);
   void scan_reference(data_run& run);
+  void check_entity_declared(std::string_view reference);
 
   input_window window_;
   error_dialect dialect_;
+  bool knows_all_entities_ = true;
+  std::unordered_set<std::string> declared_entities_;
 };
 
 }  // namespace korvu

@@ -11,7 +11,7 @@ namespace korvu::api {
 
 Items load_document(const std::string& file_name) {
   return for_host([&] {
-    return to_objects(load::load_xml_document(nsenv::empty_nsenv(), any_uri::get_base_uri(),
+    return to_objects(load::load_xml_document(any_uri::get_base_uri(),
                                               parseutil::parseXML(file_name, blank_texts::strip)));
   });
 }
@@ -20,8 +20,8 @@ Items load_document_validate(const Context& context, const std::string& file_nam
   return for_host([&] {
     const context_prolog& prolog = *context.state()->prolog;
     event_stream events = sax::open_xml_stream_from_file(file_name, error_dialect::tree);
-    return to_objects(validation::validate_document_at_its_root(
-        prolog.namespaces, prolog.typing.schemaenv(), any_uri::get_base_uri(), events));
+    return to_objects(validation::validate_document_at_its_root(prolog.typing.schemaenv(),
+                                                                any_uri::get_base_uri(), events));
   });
 }
 

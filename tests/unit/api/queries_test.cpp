@@ -124,6 +124,14 @@ TEST(Queries, LoadingValidatesAgainstTheContextsSchema) {
   const Error failure = error_of([&] { load_document_validate(context, undeclared.name()); });
   EXPECT_EQ(failure.kind(), ErrorKind::Wrong_Args);
   EXPECT_STREQ(failure.what(), "Wrong_Args: Unknown schema element in validate:p:r");
+
+  // The context's declarations bind no prefix of a document.
+  const Context bound =
+      build_context_from_string("declare namespace p = \"urn:p\" define element p:r { () }");
+  const scratch_file unbound("unbound.xml", "<p:r/>");
+  EXPECT_STREQ(error_of([&] { load_document_validate(bound, unbound.name()); }).what(),
+               "Undefined: Cannot resolve namespace prefix p");
+  EXPECT_EQ(answer(bound, "count(./p:r)", load_document_validate(bound, undeclared.name())), "1\n");
 }
 
 TEST(Queries, FailuresCarryTheirKindAndThePrintedMessage) {

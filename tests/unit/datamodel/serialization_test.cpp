@@ -135,9 +135,18 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
       rewritten(xml, "e"),
       "<p:e xmlns=\"urn:default\" xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"\nxmlns:u=\"urn:unused\">"
       R"(<f/><g xmlns=""/></p:e>)");
+  // What one element of a tree finds in scope, the next finds again, above it or below it.
+  const node shared = load_text(xml);
+  for (const char* name : {"g", "a", "e", "d", "f", "b"})
+    EXPECT_EQ(written(find(shared, name)), rewritten(xml, name)) << name;
+
+  // An attribute in the namespace that is written as the default one takes a prefix that is bound
+  // to it, or else one that nothing in scope uses.
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
-            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\" xmlns:d=\"urn:default\" "
-            "ns2:x=\"\"\nns1:x=\"\"/>");
+            R"(<a xmlns:d="urn:default" xmlns:ns1="urn:ns1" d:x="" ns1:x=""/>)");
+  EXPECT_EQ(rewritten("<a xmlns:ns1='urn:ns1' ns1:x=''><b xmlns:d='urn:default' d:x=''/></a>", "a"),
+            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\"\nns1:x=\"\">"
+            R"(<b xmlns:d="urn:default" d:x=""/></a>)");
 
   const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
                                    "d:y='2' z='3'/>"),
@@ -151,8 +160,7 @@ TEST_F(serialization, keeps_the_declarations_that_content_may_need) {
   const std::string xml =
       "<a xmlns:kp='urn:kp' xmlns='urn:default' t='kp:t'>kp:v<kq:b xmlns:kq='urn:kq'>t</kq:b></a>";
   event_stream events = sax::open_xml_stream_from_string(xml);
-  const node streamed =
-      load::load_xml_document_from_sax(nsenv::empty_nsenv(), any_uri(), events).single().get_node();
+  const node streamed = load::load_xml_document_from_sax(any_uri(), events).single().get_node();
   const std::string whole =
       R"(<?xml version="1.0"?>)"
       "\n<a xmlns=\"urn:default\" xmlns:kq=\"urn:kq\" xmlns:kp=\"urn:kp\"\nt=\"kp:t\">kp:v"

@@ -21,7 +21,7 @@ node validated(const std::string& content, std::string_view xml) {
       "define type number { xsd:integer } define element r { " + content + " }");
   const schema types = create_schema(env, {}, uelem_symbol::intern({{}, "r"}), prolog.sort_decls);
   event_stream events = sax::open_xml_stream_from_string(xml, error_dialect::tree);
-  return validation::validate_document(env, types, {}, events).single().get_node();
+  return validation::validate_document(types, {}, events).single().get_node();
 }
 
 atomic_value value_of(const item& typed) {
@@ -99,7 +99,7 @@ TEST_F(validating, reports_what_does_not_fit) {
   EXPECT_EQ(failure_of([&] { validated(a + ", text", "<r> <a/>t</r>"); }), "no error");
   EXPECT_EQ(failure_of([] {
               event_stream events = sax::open_xml_stream_from_string("<r/>");
-              validation::validate_document({}, schema(), {}, events);
+              validation::validate_document(schema(), {}, events);
             }),
             "Validation_Error: Cannot validate against a schema without a root");
 }

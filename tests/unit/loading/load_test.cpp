@@ -23,21 +23,20 @@ std::string outline_of(const sequence& document) {
   });
 }
 
-nsenv outer() { return nsenv::empty_nsenv().add_ns(namespace_prefix("o"), namespace_uri("outer")); }
-
 std::string from_tree(std::string_view text) {
-  return outline_of(load::load_xml_document(outer(), {}, parseutil::parseXMLString(text)));
+  return outline_of(load::load_xml_document({}, parseutil::parseXMLString(text)));
 }
 
 std::string from_events(std::string_view text) {
   event_stream events = sax::open_xml_stream_from_string(text);
-  return outline_of(load::load_xml_document_from_sax(outer(), {}, events));
+  return outline_of(load::load_xml_document_from_sax({}, events));
 }
 
 TEST_F(Loading, DeclarationsResolveNamesAndLeaveNoNodes) {
   conf::settings().pi_and_comments_on = true;
   for (const auto load : {from_tree, from_events}) {
-    EXPECT_EQ(load("<!--c--><o:a x='1' xmlns='d' p:x='2' xmlns:p='u'><b xmlns=''><b>t</b></b><b/>"
+    EXPECT_EQ(load("<!--c--><o:a x='1' xmlns='d' p:x='2' xmlns:p='u' xmlns:o='outer'><b "
+                   "xmlns=''><b>t</b></b><b/>"
                    "<p:c xmlns:p='v' xmlns:o='w'><o:a/></p:c><p:c/><o:a/></o:a><?p x?>"),
               "!c {outer}a(@x=1 @{u}x=2 b(b('t')) {d}b() {v}c({w}a()) {u}c() {outer}a()) ?p x");
   }
@@ -60,10 +59,14 @@ TEST_F(Loading, NamespaceErrors) {
       {"<a p:x=''/>", "Undefined: Namespace prefix p in attribute name"},
       {"<a xmlns='no uri'/>", "Mapping_Failure: Namespace attribute xmlns does not contain URI"},
       {"<a xmlns:xml='u'/>", "URI_Error: Cannot bind built-in prefix xml to URI u"},
+      // Only the document binds its prefixes, whatever the query that opens it declares.
+      {"<xs:a/>", "Undefined: Cannot resolve namespace prefix xs"},
+      {"<a fn:x=''/>", "Undefined: Namespace prefix fn in attribute name"},
   };
   for (const auto load : {from_tree, from_events}) {
     for (const auto& each : cases) EXPECT_EQ(failure_of([&] { load(each.first); }), each.second);
-    EXPECT_NE(failure_of([&] { load("<a xmlns:p='outer' p:x='' o:x=''/>"); }), "no error");
+    EXPECT_NE(failure_of([&] { load("<a xmlns:p='outer' xmlns:o='outer' p:x='' o:x=''/>"); }),
+              "no error");
   }
   EXPECT_EQ(failure_of([] { from_tree("<a xml:space='x'/>"); }),
             R"(Mapping_Failure: xml:space attribute must contain eithe "preserve" or "default")");
@@ -90,13 +93,14 @@ std::string projected(std::string_view text, std::vector<path_step> steps) {
   const projection_path paths[] = {{"d", std::move(steps)}, {"another", {}, false}};
   event_stream events = sax::open_xml_stream_from_string(text);
   return outline_of(
-      load::load_project_xml_document_from_sax(outer(), paths, any_uri::process_uri("d"), events));
+      load::load_project_xml_document_from_sax(paths, any_uri::process_uri("d"), events));
 }
 
 TEST_F(Loading, SkippedContentInternsNoNames) {
   const path_step any_child{axis::child, KindTest{KindTest::node}};
   const path_step child_b{axis::child, NameTest<rqname>{{{}, "b"}}};
-  EXPECT_EQ(projected("<a><unseen/><b><o:unseen unseen=''/></b></a>", {any_child, child_b}),
+  EXPECT_EQ(projected("<a xmlns:o='outer'><unseen/><b><o:unseen unseen=''/></b></a>",
+                      {any_child, child_b}),
             "a(b())");
   EXPECT_FALSE(uelem_symbol::exists({{}, "unseen"}));
   EXPECT_FALSE(uelem_symbol::exists({namespace_prefix("o"), "unseen"}));

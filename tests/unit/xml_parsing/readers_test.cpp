@@ -72,8 +72,11 @@ const std::string latin1 = "<?xml version='1.0' encoding='iso-8859-1'?>";
 const std::pair<std::string, std::string> well_formed[] = {
     {" <p:a x = '1\"' y=\"{\t\r\n\" ><b/>t]]{{<c ></c\n></p:a> ",
      "p:a(@x=1\" @y={\t\r\n b() 't]]{{' c())"},
-    {"<a x='&amp;&#x41;' y='&#xFFFFF;'>1 &lt; &#065;&:e.1;&#x10FFFF;</a>",
+    {"<!DOCTYPE a [<!ENTITY :e.1 'e'>]><a x='&amp;&#x41;' y='&#xFFFFF;'>1 &lt; &#065;&:e.1;"
+     "&#x10FFFF;</a>",
      "a(@x=&amp;&#65; @y=&#1048575; '1 &lt; &#65;&:e.1;&#1114111;')"},
+    // A parameter entity may declare any other.
+    {"<!DOCTYPE a [<!ENTITY % p 'e'>%p;]><a x='&e;'>&e;</a>", "a(@x=&e; '&e;')"},
     {"<é·1 ü='€'>𝄞</é·1>", "é·1(@ü=€ '𝄞')"},
     {"\xEF\xBB\xBF<?xml version = \"1.0\" encoding='UTF-8' standalone='no' ?><a/>", "a()"},
     {latin1 + "<\xE9 \xFC='\xFF'>\x80\xC3\xA9<![CDATA[<\xE9]]></\xE9>", "é(@ü=ÿ '\u0080Ã©<é')"},
@@ -154,6 +157,10 @@ TEST_F(XmlReaders, LexicalErrorsAreTheSameInBoth) {
       {"<a>&#0;</a>", bad_reference},
       {"<a x='&#xFFFE;'/>", bad_reference},
       {"<a>&#4294967361;</a>", bad_reference},
+      {"<a>&foo;</a>", "Reference to the undeclared entity foo"},
+      {"<a xmlns='&x;'/>", "Reference to the undeclared entity x"},
+      {"<!DOCTYPE a [<!ENTITY % e 'x'><!ENTITY f 'y'>]><a>&f;&e;</a>",
+       "Reference to the undeclared entity e"},
       {"<a><![CDATA[]]", "CDATA section not terminated"},
       {"<a><![CDATA[\x02]]></a>", "Illegal character '\x02' in CDATA section"},
       {"<?p ?", "Processing instruction not terminated"},
@@ -167,6 +174,23 @@ TEST_F(XmlReaders, LexicalErrorsAreTheSameInBoth) {
     EXPECT_EQ(failure_of([&] { tree_of(each.first); }), "Lexing_Error: " + each.second);
     EXPECT_EQ(failure_of([&] { events_of(each.first, 2); }), "Lexing_Error: " + each.second);
   }
+}
+
+TEST_F(XmlReaders, BothRefuseWhatBreaksTheRulesOfNamespaces) {
+  const std::string reserved = "The namespace of declarations cannot be declared";
+  const std::pair<std::string, std::string> cases[] = {
+      {"<a xmlns:p=''/>", "The prefix p cannot be bound to the empty namespace"},
+      {"<a><xmlns:r/></a>", "The name \"xmlns:r\" is reserved for namespace declarations"},
+      {"<a xmlns='http://www.w3.org/2000/xmlns/'/>", reserved},
+      {"<a x='1' xmlns:p='http://www.w3.org/2000/xmlns/'/>", reserved},
+      {"<a xmlns:xmlns='urn:x'/>", reserved},
+  };
+  for (const auto& each : cases) {
+    EXPECT_EQ(failure_of([&] { tree_of(each.first); }), "Parsing_Error: " + each.second);
+    EXPECT_EQ(failure_of([&] { events_of(each.first, 2); }), "Parsing_Error: " + each.second);
+  }
+  EXPECT_EQ(tree_of("<a xmlns='' xmlns:xml='http://www.w3.org/XML/1998/namespace'><xmlns/></a>"),
+            "a(@xmlns= @xmlns:xml=http://www.w3.org/XML/1998/namespace xmlns())");
 }
 
 TEST_F(XmlReaders, EachHasItsOwnWordsForSyntaxErrors) {

@@ -12,7 +12,7 @@ using namespace xml_astutil;
 TEST(XmlWalking, AnElementsDeclarationsApplyToItselfAndEndWithIt) {
   const parsed_document document = parseutil::parseXMLString(
       "<p:a p:x='1' xmlns:p='urn:p' xmlns='urn:d' xmlnsy='2' xml:space='preserve'> </p:a>");
-  namespace_scopes scopes(nsenv::empty_nsenv());
+  namespace_scopes scopes;
   const entered_element entered = step_within_xml_element(scopes, true, document.root());
   EXPECT_EQ(entered.name.string(), "\"urn:p\":a");
   EXPECT_FALSE(entered.strip);
