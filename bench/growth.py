@@ -171,6 +171,10 @@ JOINS = [
           "$low = $high)", n=200000),
     Shape("integers-equal", "let $l := 1 to {n} let $m := for $i in 1 to {n} return $i + {n} "
           "return $l = $m", n=200000),
+    # Positional predicates, each spelling visiting only the positions that it selects.
+    Shape("positions-of-a-range", "let $s := 1 to {n} return (count($s[position() = 100 to {n} idiv 2]), "
+          "count($s[position() < ({n} idiv 3, 10)]), count($s[position() != (5, 5)]), "
+          "sum(for $i in 1 to 1000 return count($s[position() = $i to $i + 10])))", n=400000),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.

@@ -37,15 +37,34 @@ std::optional<position_comparison> with_sides(comparison which, const cexpr_ptr&
   return std::nullopt;
 }
 
+std::optional<position_comparison> as_single_call(survey& facts, const cexpr_ptr& test) {
+  const auto call = as_call(facts, test);
+  const std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
+  if (!rules) return std::nullopt;
+  return with_sides(rules->which, call->arguments[0], call->arguments[1]);
+}
+
+// some $v in B satisfies op(position, $v): a general comparison whose other side is the position
+// alone, as the optimiser leaves it once it knows that neither side is untyped.
+std::optional<position_comparison> as_some_number(survey& facts, const cexpr_ptr& test) {
+  const auto* some = test->as<CSome>();
+  if (!some || some->type || facts.occurrences(some->variable) != 1) return std::nullopt;
+  const cexpr_ptr* truth = operand_of(some->condition, namespaces::fn_uri, "boolean");
+  std::optional<position_comparison> found =
+      as_single_call(facts, truth ? *truth : some->condition);
+  if (!found || !is_variable(found->bound, some->variable)) return std::nullopt;
+  found->bound = some->input;
+  return found;
+}
+
 }  // namespace
 
 std::optional<position_comparison> as_position_comparison(survey& facts, const cexpr_ptr& test) {
   std::optional<position_comparison> found;
   if (const auto general = as_general_comparison(facts, test)) {
     found = with_sides(general->rules.which, general->left, general->right);
-  } else if (const auto call = as_call(facts, test)) {
-    const std::optional<pair_rules> rules = comparison_rules_of(*call);
-    if (rules) found = with_sides(rules->which, call->arguments[0], call->arguments[1]);
+  } else if (!(found = as_some_number(facts, test))) {
+    found = as_single_call(facts, test);
   }
   constexpr std::uint8_t varies =
       dependence::on_dot | dependence::on_position | dependence::on_sequence | dependence::prints;

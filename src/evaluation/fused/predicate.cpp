@@ -11,6 +11,7 @@
 #include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/join.hpp"
 #include "evaluation/fused/position_comparison.hpp"
+#include "evaluation/fused/position_runs.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -93,92 +94,56 @@ void predicate::select_once(frame variables, std::size_t size, run_keeper keep) 
   }
 }
 
-// False where the bound is no single number, and the items must be judged one by one.
+// False where the bound is not all numbers, and the items must be judged one by one.
 bool predicate::select_by_bound(frame variables, std::size_t size,
                                 function_ref<item(std::size_t)> item_at, run_keeper keep) const {
   // Beyond this, a float can stand for several positions.
   constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
-  sequence scratch;
-  const sequence& value = bound_->value.atomized(variables, scratch);
-  if (size > most_exact_positions || value.size() != 1 || !value[0].is_atomic()) return false;
-  const atomic_value& bound = value[0].get_atomic();
-  if (!datatypes::is_numeric(bound.type()) && bound.type() != AtomicUntyped) return false;
-  const std::optional<atomic_value> number = cast::try_cast(namespaces_, AtomicDouble, bound);
-  if (!number) return false;
-  const double near = std::floor(number->get<AtomicDouble>());
-
+  if (size > most_exact_positions) return false;
+  const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
+  if (!numbers) return false;
+  // The plain evaluation judges the first item first, and fails there if anywhere: with numbers,
+  // only a value comparison with several fails.
   loop_variable dot(variables, dot_);
   loop_variable counter(variables, position_);
-  const auto index_of = [&](std::size_t position) {
-    return counts_from_end_ ? size - position : position - 1;
+  dot.set(item_at(0));
+  counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(counts_from_end_ ? size : 1)));
+  judge(variables);
+  const std::vector<position_run> runs =
+      positions_where(namespaces_, bound_->which, *numbers, size);
+  const auto keep_run = [&](const position_run& run) {
+    keep(counts_from_end_ ? size - run.last : run.first - 1, run.last - run.first + 1);
   };
-  const auto holds_at = [&](std::size_t position) {
-    dot.set(item_at(index_of(position)));
-    counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
-    const verdict outcome = judge(variables);
-    return outcome.passes || outcome.position == position;
-  };
-  // The items in order, those from `first` to `last` position.
-  const auto keep_positions = [&](std::size_t first, std::size_t last) {
-    if (first > last) return;
-    keep(std::min(index_of(first), index_of(last)), last - first + 1);
-  };
-
-  // The plain evaluation judges the first item first, and fails there if anywhere.
-  holds_at(counts_from_end_ ? size : 1);
-  switch (bound_->which) {
-    case arithmetic::comparison::lt:
-    case arithmetic::comparison::le: {
-      std::size_t low = 0;  // the last position that passes, or 0
-      for (std::size_t high = size; low < high;) {
-        const std::size_t middle = high - (high - low) / 2;
-        if (holds_at(middle)) {
-          low = middle;
-        } else {
-          high = middle - 1;
-        }
-      }
-      keep_positions(1, low);
-      return true;
-    }
-    case arithmetic::comparison::gt:
-    case arithmetic::comparison::ge: {
-      std::size_t high = size + 1;  // the first position that passes, or one beyond the last
-      for (std::size_t low = 1; low < high;) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (holds_at(middle)) {
-          high = middle;
-        } else {
-          low = middle + 1;
-        }
-      }
-      keep_positions(high, size);
-      return true;
-    }
-    default: break;
+  // In the order of the items.
+  if (counts_from_end_) {
+    std::for_each(runs.rbegin(), runs.rend(), keep_run);
+  } else {
+    std::for_each(runs.begin(), runs.end(), keep_run);
   }
-  // Only the positions next to the number can equal it.
-  std::vector<std::size_t> differing;  // from what holds at the other positions
-  const bool is_equal = bound_->which == arithmetic::comparison::equal;
-  if (std::isfinite(near) && near >= 0 && near <= static_cast<double>(size)) {
-    const auto centre = static_cast<std::size_t>(near);
-    for (std::size_t position = std::max<std::size_t>(centre, 2) - 1;
-         position <= std::min(centre + 1, size); ++position) {
-      if (holds_at(position) == is_equal) differing.push_back(index_of(position));
-    }
-  }
-  std::sort(differing.begin(), differing.end());
-  if (is_equal) {
-    for (const std::size_t index : differing) keep(index, 1);
-    return true;
-  }
-  std::size_t from = 0;  // the runs between the positions that differ
-  for (const std::size_t index : differing) {
-    if (index > from) keep(from, index - from);
-    from = index + 1;
-  }
-  if (from < size) keep(from, size - from);
   return true;
+}
+
+// The values of the bound, with untyped ones as doubles; none where one is no number.
+std::optional<std::vector<atomic_value>> predicate::bound_numbers(frame variables) const {
+  sequence scratch;
+  const sequence& values = bound_->value.atomized(variables, scratch);
+  std::vector<atomic_value> numbers;
+  numbers.reserve(values.size());
+  for (const item& value : values) {
+    if (!value.is_atomic()) return std::nullopt;
+    const atomic_value& number = value.get_atomic();
+    if (datatypes::is_numeric(number.type())) {
+      numbers.push_back(number);
+    } else if (std::optional<atomic_value> cast =
+                   number.type() == AtomicUntyped
+                       ? cast::try_cast(namespaces_, AtomicDouble, number)
+                       : std::nullopt) {
+      numbers.push_back(std::move(*cast));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
 }
 
 predicate::verdict predicate::judge(frame variables) const {

@@ -1,16 +1,17 @@
 // A predicate, applied to all the items of its input at once.
 //
 // One that reads neither the context item nor the position is evaluated a single time, so [1],
-// [last()] and [$i] cost the same however long the input is. One that compares the position with a
-// number that is the same for every item, as [position() < $k] does, is evaluated at a few
-// positions only: whether it holds is monotone in the position, or for `=` and `!=` can change only
-// next to the number, so a binary search or a look at those positions finds every item that passes.
+// [last()] and [$i] cost the same however long the input is. One that compares the position with
+// numbers that are the same for every item, as [position() < $k] and [position() = 2 to $k] do, is
+// evaluated once, and the positions that pass follow from the numbers by arithmetic
+// (`position_runs.hpp`).
 // The items that pass are reported as runs of indices, so that a filter can share a long run with
 // its input, as a recursion over `$s[position() > 1]` needs.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/fused/filter_shape.hpp"
@@ -48,6 +49,7 @@ class predicate {
   void select_once(frame variables, std::size_t size, run_keeper keep) const;
   bool select_by_bound(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
                        run_keeper keep) const;
+  std::optional<std::vector<atomic_value>> bound_numbers(frame variables) const;
 
   const nsenv& namespaces_;
   bool counts_from_end_;

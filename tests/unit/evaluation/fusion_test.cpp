@@ -295,6 +295,12 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
                                            "$d/r/a[1]/@k",
                                            "()",
                                            "(1, 3)",
+                                           "(2 to 4)",
+                                           "(5 to 2)",
+                                           "(last() - 2 to last())",
+                                           "(3, 1.0, 3, 0e0 div 0, 2.5)",
+                                           "(xs:untyped(\"2\"), xs:float(4))",
+                                           "(2, \"x\")",
                                            "$i"};
   for (const std::string& input : inputs) {
     const std::string filtered = "for $i in (2, 4) return " + input + "[";
