@@ -16,6 +16,9 @@
 namespace korvu::fused {
 namespace {
 
+// Beyond this, a float can stand for several positions.
+constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
+
 // Zero where the number is no position.
 std::size_t position_named_by(const nsenv& namespaces, const atomic_value& number) {
   if (number.type() == AtomicInt) return std::max(number.get<AtomicInt>(), 0);
@@ -45,11 +48,7 @@ predicate::predicate(linker& state, const filter_shape& shape)
     position_ = position.emplace(state, *shape.position).bound();
   }
   test_ = state.link(test);
-  if (position_ && shape.position == kvu_position()) {
-    if (const auto compared = as_position_comparison(facts, test)) {
-      bound_ = position_bound{compared->which, state.link(compared->bound)};
-    }
-  }
+  if (position_) link_bound(state, shape);
 
   is_invariant_ = !position_ && !facts.depends(test, dependence::on_dot | dependence::prints);
   is_positional_ = may_be_number_ || position_ || last_;
@@ -79,7 +78,7 @@ void predicate::select_runs(frame variables, std::size_t size,
   for (std::size_t index = 0; index < size; ++index) {
     const std::size_t position = counts_from_end_ ? size - index : index + 1;
     dot.set(item_at(index));
-    if (position_) counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
+    if (position_) counter.set(item::of<AtomicInteger>(counter_at(index, size)));
     const verdict outcome = judge(variables);
     if (outcome.passes || outcome.position == position) keep(index, 1);
   }
@@ -94,11 +93,42 @@ void predicate::select_once(frame variables, std::size_t size, run_keeper keep) 
   }
 }
 
+// After a reverse step, the optimiser may leave the loop's index in the test, which counts from the
+// end itself.
+void predicate::link_bound(linker& state, const filter_shape& shape) {
+  survey& facts = state.facts();
+  std::optional<position_comparison> compared;
+  if (shape.position == kvu_position()) {
+    compared = as_position_comparison(facts, shape.test);
+  } else if (shape.is_condition && shape.binds_last && !counts_from_end_ &&
+             facts.occurrences(*shape.position) == 1) {
+    compared = as_position_comparison(facts, shape.test, shape.position);
+    counts_from_end_ = binds_index_ = compared.has_value();
+  }
+  if (compared) {
+    bound_ = position_bound{compared->which, state.link(compared->bound),
+                            facts.depends(compared->bound, dependence::on_last)};
+  }
+}
+
+std::int64_t predicate::counter_at(std::size_t index, std::size_t size) const {
+  return static_cast<std::int64_t>(counts_from_end_ && !binds_index_ ? size - index : index + 1);
+}
+
+std::size_t predicate::reach(frame variables) const {
+  if (fixed_position_) return *fixed_position_;
+  if (!bound_ || bound_->reads_last) return SIZE_MAX;
+  const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
+  if (!numbers) return SIZE_MAX;
+  const std::vector<position_run> runs =
+      positions_where(namespaces_, bound_->which, *numbers, most_exact_positions);
+  if (runs.empty()) return 1;  // the first is judged all the same
+  return runs.back().last < most_exact_positions ? runs.back().last : SIZE_MAX;
+}
+
 // False where the bound is not all numbers, and the items must be judged one by one.
 bool predicate::select_by_bound(frame variables, std::size_t size,
                                 function_ref<item(std::size_t)> item_at, run_keeper keep) const {
-  // Beyond this, a float can stand for several positions.
-  constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
   if (size > most_exact_positions) return false;
   const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
   if (!numbers) return false;
@@ -107,7 +137,7 @@ bool predicate::select_by_bound(frame variables, std::size_t size,
   loop_variable dot(variables, dot_);
   loop_variable counter(variables, position_);
   dot.set(item_at(0));
-  counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(counts_from_end_ ? size : 1)));
+  counter.set(item::of<AtomicInteger>(counter_at(0, size)));
   judge(variables);
   const std::vector<position_run> runs =
       positions_where(namespaces_, bound_->which, *numbers, size);

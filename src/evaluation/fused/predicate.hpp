@@ -29,6 +29,10 @@ class predicate {
   bool counts_from_end() const { return counts_from_end_; }
   // The position that a literal number selects. The items beyond it make no difference.
   std::optional<std::size_t> fixed_position() const { return fixed_position_; }
+  // Whether the items that pass follow from their positions and the size alone, most often.
+  bool is_by_position() const { return is_invariant_ || bound_; }
+  // How many leading positions may pass, as far as that is known without the size; or SIZE_MAX.
+  std::size_t reach(frame variables) const;
 
   // Calls `keep` with the index of each of the `size` items that passes, in order.
   void select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
@@ -44,6 +48,9 @@ class predicate {
     std::size_t position = 0;  // none
   };
 
+  void link_bound(linker& state, const filter_shape& shape);
+  // The value of the position variable at an index.
+  std::int64_t counter_at(std::size_t index, std::size_t size) const;
   verdict judge(frame variables) const;
   using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
   void select_once(frame variables, std::size_t size, run_keeper keep) const;
@@ -53,6 +60,7 @@ class predicate {
 
   const nsenv& namespaces_;
   bool counts_from_end_;
+  bool binds_index_ = false;  // the position variable counts from the first item all the same
   bool is_condition_;
   bool may_be_number_;
   bool is_invariant_ = false;
@@ -67,6 +75,7 @@ class predicate {
   struct position_bound {
     arithmetic::comparison which;
     operand value;
+    bool reads_last;
   };
   std::optional<position_bound> bound_;
 };

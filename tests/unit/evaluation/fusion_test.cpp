@@ -316,6 +316,45 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
   }
 }
 
+// Each spelling of a predicate that picks by position and size, on each axis that goes deep, from
+// many nested contexts, with a tree that has deletions too.
+TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
+  const std::vector<std::string> inputs = {
+      "$d//b/ancestor::*",   "$d//c/ancestor-or-self::node()",   "$d//a/descendant::*",
+      "$d//a/descendant::b", "$d//a/descendant-or-self::node()", "$d/r/*/child::node()",
+      "(1 to 12)",           "($d//b, $e//b)/ancestor::*",       "$d//b/ancestor::*[@k]"};
+  const std::vector<std::string> predicates = {"[1]",
+                                               "[2]",
+                                               "[2.5]",
+                                               "[0]",
+                                               "[$i]",
+                                               "[last()]",
+                                               "[last() - 1]",
+                                               "[last() - $i]",
+                                               "[last() - 10]",
+                                               "[position() = last()]",
+                                               "[position() = 2 to 4]",
+                                               "[position() = $i to last()]",
+                                               "[position() = (last(), 1)]",
+                                               "[position() > last() - 2]",
+                                               "[position() != 2]",
+                                               "[position() = 2][1]",
+                                               "[last()][@k]",
+                                               "[@k][last()]",
+                                               "[position() <= 2][last()]",
+                                               "[position() = (1, \"x\")]",
+                                               "[position() != (1, \"x\")]",
+                                               "[position() eq (1, 2)]"};
+  for (const char* deleted : {"()", "$d/r/a/a"}) {
+    start(deleted);
+    for (const std::string& input : inputs) {
+      for (const std::string& test : predicates) {
+        expect_agreement("for $i in (1, 3) return " + input + test);
+      }
+    }
+  }
+}
+
 TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
   start();
   for (const char* query : {
