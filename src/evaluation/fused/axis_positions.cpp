@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +10,35 @@
 
 namespace korvu::fused {
 namespace {
+
+// Ranges of entries apart from one another, to which a range adds only its new parts.
+class entry_ranges {
+ public:
+  // Calls `scan` on each part of [begin, end) that is new, in order.
+  void add(node_index begin, node_index end, function_ref<void(node_index, node_index)> scan) {
+    node_index merged_begin = begin;
+    node_index merged_end = end;
+    node_index next = begin;  // where a new part may begin
+    auto range = ends_.upper_bound(begin);
+    if (range != ends_.begin() && std::prev(range)->second >= begin) {
+      --range;
+      merged_begin = range->first;
+      next = std::max(next, range->second);
+      merged_end = std::max(merged_end, range->second);
+      range = ends_.erase(range);
+    }
+    for (; range != ends_.end() && range->first <= end; range = ends_.erase(range)) {
+      if (next < range->first) scan(next, range->first);
+      next = std::max(next, range->second);
+      merged_end = std::max(merged_end, range->second);
+    }
+    if (next < end) scan(next, end);
+    ends_.emplace_hint(range, merged_begin, merged_end);
+  }
+
+ private:
+  std::map<node_index, node_index> ends_;  // by beginning
+};
 
 class ancestor_positions final : public axis_positions {
  public:
@@ -34,11 +64,36 @@ class ancestor_positions final : public axis_positions {
 
   node_index at(node_index context, std::size_t index) const override {
     KORVU_ASSERT(index < size(context));
-    const std::vector<node_index>& nodes = by_count_[size(context) - index];
-    return *std::prev(std::upper_bound(nodes.begin(), nodes.end(), context));
+    return with_count(context, size(context) - index);
+  }
+
+  void visit_new(node_index context, std::size_t first, std::size_t last,
+                 function_ref<void(node_index)> visit) override {
+    const std::uint32_t lowest = static_cast<std::uint32_t>(size(context) - last);
+    std::uint32_t count = static_cast<std::uint32_t>(size(context) - first);
+    for (node_index node = at(context, first);;) {
+      const auto [given, is_new] = given_down_to_.try_emplace(node, lowest);
+      if (is_new) {
+        visit(node);
+        --count;
+      } else if (given->second <= lowest) {
+        return;
+      } else {
+        count = given->second - 1;
+        given->second = lowest;
+      }
+      if (count < lowest) return;
+      node = with_count(node, count);
+    }
   }
 
  private:
+  // The node with that count among the ancestors or self of `below`.
+  node_index with_count(node_index below, std::size_t count) const {
+    const std::vector<node_index>& nodes = by_count_[count];
+    return *std::prev(std::upper_bound(nodes.begin(), nodes.end(), below));
+  }
+
   void count(const node_filter& filter, node_index node) {
     const node_index parent = owner_[node].parent;
     std::uint32_t passing = parent == no_parent ? 0 : counts_.at(parent);
@@ -55,6 +110,8 @@ class ancestor_positions final : public axis_positions {
   // Of each node climbed, the passing nodes from the root down to it.
   std::unordered_map<node_index, std::uint32_t> counts_;
   std::vector<std::vector<node_index>> by_count_;  // in document order
+  // Of each node given, the count down to which the passing nodes above it are given too.
+  std::unordered_map<node_index, std::uint32_t> given_down_to_;
 };
 
 class descendant_positions final : public axis_positions {
@@ -96,6 +153,22 @@ class descendant_positions final : public axis_positions {
     return static_cast<node_index>(std::size_t(after - counts_.begin()) - base - 1);
   }
 
+  void visit_new(node_index context, std::size_t first, std::size_t last,
+                 function_ref<void(node_index)> visit) override {
+    const node_index begin = at(context, first);
+    // An attribute is no descendant, so the ranges never hold it as given.
+    if (begin == context && owner_.is_attached(context)) {
+      visit(context);
+      if (first == last) return;
+      ++first;
+    }
+    given_.add(at(context, first), at(context, last) + 1, [&](node_index from, node_index to) {
+      for (node_index node = from; node < to; ++node) {
+        if (node == context || passes_below(node)) visit(node);
+      }
+    });
+  }
+
  private:
   // The entries from `begin` to `end`, and where their counts start.
   struct span {
@@ -109,9 +182,13 @@ class descendant_positions final : public axis_positions {
     std::uint32_t passing = 0;
     counts_.push_back(passing);
     for (node_index node = begin; node < end; ++node) {
-      passing += filter_.passes(owner_, node) && !owner_.is_attached(node);
+      passing += passes_below(node);
       counts_.push_back(passing);
     }
+  }
+
+  bool passes_below(node_index node) const {
+    return filter_.passes(owner_, node) && !owner_.is_attached(node);
   }
 
   bool is_self_passing(node_index context) const {
@@ -138,6 +215,7 @@ class descendant_positions final : public axis_positions {
   bool or_self_;
   std::vector<span> spans_;            // apart, in order
   std::vector<std::uint32_t> counts_;  // of each span's entries, how many before each one pass
+  entry_ranges given_;
 };
 
 }  // namespace

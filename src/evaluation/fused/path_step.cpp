@@ -70,7 +70,8 @@ class step_run {
                        std::mem_fn(&predicate::is_positional));
   }
 
-  // Whether the first predicate of an axis step picks its nodes by their positions.
+  // Whether the first predicate of an axis step picks its nodes by their positions. The step then
+  // removes the repeats.
   bool is_by_position() const {
     return !step_.expression && !step_.from_descendants && !step_.predicates.empty() &&
            step_.predicates.front().is_by_position();
@@ -127,12 +128,22 @@ class step_run {
     const auto node_at = [&](std::size_t index) {
       return positions_->at(context, is_reversed ? size - 1 - index : index);
     };
+    // With no other predicate to count them, nodes that earlier contexts gave may be left out.
+    const bool leaves_repeats = step_.predicates.size() == 1;
     step_.predicates.front().select_runs(
         variables_, size, [&](std::size_t index) { return item(owner_, node_at(index)); },
         [&](std::size_t first, std::size_t count) {
-          for (std::size_t index = first; index < first + count; ++index) {
-            candidates_.push_back(node_at(index));
+          if (!leaves_repeats) {
+            for (std::size_t index = first; index < first + count; ++index) {
+              candidates_.push_back(node_at(index));
+            }
+            return;
           }
+          const std::size_t start = candidates_.size();
+          const std::size_t lowest = is_reversed ? size - first - count : first;
+          positions_->visit_new(context, lowest, lowest + count - 1,
+                                [&](node_index node) { candidates_.push_back(node); });
+          if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
         });
     keep_passing(candidates_, 1);
     candidates_.clear();

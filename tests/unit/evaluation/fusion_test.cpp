@@ -320,9 +320,12 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
 // many nested contexts, with a tree that has deletions too.
 TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
   const std::vector<std::string> inputs = {
-      "$d//b/ancestor::*",   "$d//c/ancestor-or-self::node()",   "$d//a/descendant::*",
+      "$d//b/ancestor::*", "$d//c/ancestor-or-self::node()", "$d//a/descendant::*",
       "$d//a/descendant::b", "$d//a/descendant-or-self::node()", "$d/r/*/child::node()",
-      "(1 to 12)",           "($d//b, $e//b)/ancestor::*",       "$d//b/ancestor::*[@k]"};
+      "(1 to 12)", "($d//b, $e//b)/ancestor::*", "$d//b/ancestor::*[@k]",
+      "$d//(@k | c)/descendant-or-self::node()",
+      // A context that needs one ancestor more than an earlier and deeper one gave.
+      "document { <r><s><t><u><v/></u></t><x><w/></x></s></r> }//(v | w)/ancestor::*"};
   const std::vector<std::string> predicates = {"[1]",
                                                "[2]",
                                                "[2.5]",
@@ -333,11 +336,13 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
                                                "[last() - $i]",
                                                "[last() - 10]",
                                                "[position() = last()]",
-                                               "[position() = 2 to 4]",
+                                               "[position() = 2 to 3]",
                                                "[position() = $i to last()]",
                                                "[position() = (last(), 1)]",
                                                "[position() > last() - 2]",
                                                "[position() != 2]",
+                                               "[position() > 1]",
+                                               "[position() = (1 to 3, last() - 2 to last())]",
                                                "[position() = 2][1]",
                                                "[last()][@k]",
                                                "[@k][last()]",
