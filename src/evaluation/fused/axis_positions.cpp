@@ -224,7 +224,6 @@ std::unique_ptr<axis_positions> axis_positions::of(axis direction, const tree& o
                                                    const node_filter& filter,
                                                    std::span<const node_index> contexts) {
   if (owner.has_deletions()) return nullptr;
-  for (const node_index context : contexts) owner.require_alive(context);
   switch (direction) {
     case axis::ancestor:
     case axis::ancestor_or_self:

@@ -26,7 +26,8 @@ namespace korvu::fused {
 
 class axis_positions {
  public:
-  // Null where the axis does not go deep, or where deleted nodes would make it fail.
+  // Null where the axis does not go deep, or where the tree has deleted nodes, which the axes
+  // pass over or fail on.
   static std::unique_ptr<axis_positions> of(axis direction, const tree& owner,
                                             const node_filter& filter,
                                             std::span<const node_index> contexts);

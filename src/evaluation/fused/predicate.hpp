@@ -29,7 +29,8 @@ class predicate {
   bool counts_from_end() const { return counts_from_end_; }
   // The position that a literal number selects. The items beyond it make no difference.
   std::optional<std::size_t> fixed_position() const { return fixed_position_; }
-  // Whether the items that pass follow from their positions and the size alone, most often.
+  // Whether the items that pass may follow from their positions and the size alone: the test is
+  // evaluated once, or compares the position with a bound.
   bool is_by_position() const { return is_invariant_ || bound_; }
   // How many leading positions may pass, as far as that is known without the size; or SIZE_MAX.
   std::size_t reach(frame variables) const;
