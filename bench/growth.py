@@ -184,7 +184,8 @@ JOINS = [
           "return (count($t//b/ancestor::*[position() = 2]), count($t//b/ancestor::*[last()]), "
           "count($t//b/ancestor::*[last() - 1]), "
           "count($t//b/ancestor-or-self::*[position() = 1 to 3]), "
-          "count($t//b/ancestor::*[position() >= last() - 1]), count($t//b/ancestor::*[position() > 1]))", n=200000,
+          "count($t//b/ancestor::*[position() >= last() - 1]), count($t//b/ancestor::*[position() > 1]), "
+          "count($t//b/ancestor::*[position() = 1 to {n} idiv 100]))", n=200000,
           switches=tuple(SWITCHES), writer=write_deep),
     Shape("positions-of-descendants", 'let $t := document("deep.xml")\n'
           "return (count($t//b/descendant::*[last()]), count($t//b/descendant::*[position() = 2]), "

@@ -128,23 +128,32 @@ class step_run {
     const auto node_at = [&](std::size_t index) {
       return positions_->at(context, is_reversed ? size - 1 - index : index);
     };
+    if (size == 0) return;
     // With no other predicate to count them, nodes that earlier contexts gave may be left out.
     const bool leaves_repeats = step_.predicates.size() == 1;
-    step_.predicates.front().select_runs(
-        variables_, size, [&](std::size_t index) { return item(owner_, node_at(index)); },
-        [&](std::size_t first, std::size_t count) {
-          if (!leaves_repeats) {
-            for (std::size_t index = first; index < first + count; ++index) {
-              candidates_.push_back(node_at(index));
-            }
-            return;
-          }
-          const std::size_t start = candidates_.size();
-          const std::size_t lowest = is_reversed ? size - first - count : first;
-          positions_->visit_new(context, lowest, lowest + count - 1,
-                                [&](node_index node) { candidates_.push_back(node); });
-          if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
-        });
+    const auto keep_run = [&](std::size_t first, std::size_t count) {
+      if (!leaves_repeats) {
+        for (std::size_t index = first; index < first + count; ++index) {
+          candidates_.push_back(node_at(index));
+        }
+        return;
+      }
+      const std::size_t start = candidates_.size();
+      const std::size_t lowest = is_reversed ? size - first - count : first;
+      positions_->visit_new(context, lowest, lowest + count - 1,
+                            [&](node_index node) { candidates_.push_back(node); });
+      if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
+    };
+    const predicate& test = step_.predicates.front();
+    if (known_positions_ && size <= most_exact_positions) {
+      test.keep_positions(size, *known_positions_, keep_run);
+    } else {
+      test.select_runs(
+          variables_, size, [&](std::size_t index) { return item(owner_, node_at(index)); },
+          keep_run);
+      if (!positions_asked_) known_positions_ = test.positions_for_any_size(variables_);
+      positions_asked_ = true;
+    }
     keep_passing(candidates_, 1);
     candidates_.clear();
   }
@@ -238,6 +247,9 @@ class step_run {
   std::unordered_set<node_index> climbed_;
   std::unique_ptr<axis_positions> positions_;  // where the first predicate picks by position
   std::optional<std::size_t> reach_;           // of the first predicate, once asked
+  // Of the first predicate, once one context has had its first node judged.
+  std::optional<std::vector<position_run>> known_positions_;
+  bool positions_asked_ = false;
 };
 
 }  // namespace

@@ -23,8 +23,11 @@ struct position_run {
   std::size_t last;
 };
 
+// Beyond this, a float can stand for several positions.
+inline constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
+
 // In increasing order, apart and not adjacent. The numbers are numeric values, and `size` is at
-// most the count of whole numbers that a float holds exactly.
+// most `most_exact_positions`.
 std::vector<position_run> positions_where(const nsenv& namespaces, arithmetic::comparison which,
                                           std::span<const atomic_value> numbers, std::size_t size);
 

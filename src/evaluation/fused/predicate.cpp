@@ -16,9 +16,6 @@
 namespace korvu::fused {
 namespace {
 
-// Beyond this, a float can stand for several positions.
-constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
-
 // Zero where the number is no position.
 std::size_t position_named_by(const nsenv& namespaces, const atomic_value& number) {
   if (number.type() == AtomicInt) return std::max(number.get<AtomicInt>(), 0);
@@ -117,13 +114,31 @@ std::int64_t predicate::counter_at(std::size_t index, std::size_t size) const {
 
 std::size_t predicate::reach(frame variables) const {
   if (fixed_position_) return *fixed_position_;
-  if (!bound_ || bound_->reads_last) return SIZE_MAX;
+  const std::optional<std::vector<position_run>> runs = positions_for_any_size(variables);
+  if (!runs) return SIZE_MAX;
+  if (runs->empty()) return 1;  // the first is judged all the same
+  return runs->back().last < most_exact_positions ? runs->back().last : SIZE_MAX;
+}
+
+std::optional<std::vector<position_run>> predicate::positions_for_any_size(frame variables) const {
+  if (!bound_ || bound_->reads_last) return std::nullopt;
   const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
-  if (!numbers) return SIZE_MAX;
-  const std::vector<position_run> runs =
-      positions_where(namespaces_, bound_->which, *numbers, most_exact_positions);
-  if (runs.empty()) return 1;  // the first is judged all the same
-  return runs.back().last < most_exact_positions ? runs.back().last : SIZE_MAX;
+  if (!numbers) return std::nullopt;
+  return positions_where(namespaces_, bound_->which, *numbers, most_exact_positions);
+}
+
+void predicate::keep_positions(std::size_t size, const std::vector<position_run>& runs,
+                               run_keeper keep) const {
+  const auto keep_run = [&](const position_run& run) {
+    if (run.first > size) return;
+    const std::size_t last = std::min(run.last, size);
+    keep(counts_from_end_ ? size - last : run.first - 1, last - run.first + 1);
+  };
+  if (counts_from_end_) {
+    std::for_each(runs.rbegin(), runs.rend(), keep_run);
+  } else {
+    std::for_each(runs.begin(), runs.end(), keep_run);
+  }
 }
 
 // False where the bound is not all numbers, and the items must be judged one by one.
@@ -139,17 +154,7 @@ bool predicate::select_by_bound(frame variables, std::size_t size,
   dot.set(item_at(0));
   counter.set(item::of<AtomicInteger>(counter_at(0, size)));
   judge(variables);
-  const std::vector<position_run> runs =
-      positions_where(namespaces_, bound_->which, *numbers, size);
-  const auto keep_run = [&](const position_run& run) {
-    keep(counts_from_end_ ? size - run.last : run.first - 1, run.last - run.first + 1);
-  };
-  // In the order of the items.
-  if (counts_from_end_) {
-    std::for_each(runs.rbegin(), runs.rend(), keep_run);
-  } else {
-    std::for_each(runs.begin(), runs.end(), keep_run);
-  }
+  keep_positions(size, positions_where(namespaces_, bound_->which, *numbers, size), keep);
   return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/fused/filter_shape.hpp"
+#include "evaluation/fused/position_runs.hpp"
 #include "evaluation/linker.hpp"
 #include "foundations/function_ref.hpp"
 
@@ -35,6 +36,16 @@ class predicate {
   // How many leading positions may pass, as far as that is known without the size; or SIZE_MAX.
   std::size_t reach(frame variables) const;
 
+  using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
+  // Where the positions that pass depend neither on the size nor on the items, as in
+  // [position() = 2 to 4], those positions for inputs of any size up to `most_exact_positions`.
+  // Once the first item of one input has been judged, the others need no judging: such a test fails
+  // there or nowhere.
+  std::optional<std::vector<position_run>> positions_for_any_size(frame variables) const;
+  // Calls `keep` with the parts of the runs of positions that lie within `size`, in item order.
+  void keep_positions(std::size_t size, const std::vector<position_run>& runs,
+                      run_keeper keep) const;
+
   // Calls `keep` with the index of each of the `size` items that passes, in order.
   void select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
               function_ref<void(std::size_t)> keep) const;
@@ -53,7 +64,6 @@ class predicate {
   // The value of the position variable at an index.
   std::int64_t counter_at(std::size_t index, std::size_t size) const;
   verdict judge(frame variables) const;
-  using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
   void select_once(frame variables, std::size_t size, run_keeper keep) const;
   bool select_by_bound(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
                        run_keeper keep) const;

@@ -323,7 +323,7 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
       "$d//b/ancestor::*", "$d//c/ancestor-or-self::node()", "$d//a/descendant::*",
       "$d//a/descendant::b", "$d//a/descendant-or-self::node()", "$d/r/*/child::node()",
       "(1 to 12)", "($d//b, $e//b)/ancestor::*", "$d//b/ancestor::*[@k]",
-      "$d//(@k | c)/descendant-or-self::node()",
+      "$d//(@k | c)/descendant-or-self::node()", "($d, $d//c)/ancestor::*",
       // A context that needs one ancestor more than an earlier and deeper one gave.
       "document { <r><s><t><u><v/></u></t><x><w/></x></s></r> }//(v | w)/ancestor::*"};
   const std::vector<std::string> predicates = {"[1]",
