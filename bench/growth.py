@@ -60,6 +60,11 @@ class Pair:
     made: str = ""            # a query whose result is written to made.xml first
 
 
+def write_deep(folder, n):
+    """An element of n elements nested in one another."""
+    (folder / "deep.xml").write_text("<b>" * n + "</b>" * n)
+
+
 def document_prefix(megabytes):
     return 'define global $d { document("shop.xml") }\n' if megabytes else ""
 
@@ -171,6 +176,23 @@ JOINS = [
           "$low = $high)", n=200000),
     Shape("integers-equal", "let $l := 1 to {n} let $m := for $i in 1 to {n} return $i + {n} "
           "return $l = $m", n=200000),
+    # Positional predicates, each spelling visiting only the positions that it selects.
+    Shape("positions-of-a-range", "let $s := 1 to {n} return (count($s[position() = 100 to {n} idiv 2]), "
+          "count($s[position() < ({n} idiv 3, 10)]), count($s[position() != (5, 5)]), "
+          "sum(for $i in 1 to 1000 return count($s[position() = $i to $i + 10])))", n=400000),
+    Shape("positions-of-ancestors", 'let $t := document("deep.xml")\n'
+          "return (count($t//b/ancestor::*[position() = 2]), count($t//b/ancestor::*[last()]), "
+          "count($t//b/ancestor::*[last() - 1]), "
+          "count($t//b/ancestor-or-self::*[position() = 1 to 3]), "
+          "count($t//b/ancestor::*[position() >= last() - 1]), count($t//b/ancestor::*[position() > 1]), "
+          "count($t//b/ancestor::*[position() = 1 to {n} idiv 100]))", n=200000,
+          switches=tuple(SWITCHES), writer=write_deep),
+    Shape("positions-of-descendants", 'let $t := document("deep.xml")\n'
+          "return (count($t//b/descendant::*[last()]), count($t//b/descendant::*[position() = 2]), "
+          "count($t//b/descendant-or-self::*[position() >= last() - 1]), "
+          "count($t//b/descendant::*[position() = (1, last())]), "
+          "count($t//b/descendant::*[position() > 1]))", n=200000,
+          switches=tuple(SWITCHES), writer=write_deep),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.

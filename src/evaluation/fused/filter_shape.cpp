@@ -9,16 +9,6 @@ const cexpr_list* operands_of(const cexpr_ptr& expression, std::string_view oper
   return arguments_of(*expression, namespaces::op_uri, operator_name, 2);
 }
 
-// $kvu:last - ($index - 1)
-bool is_position_from_end(const cexpr_ptr& expression, const uqname& index) {
-  const cexpr_list* outer = operands_of(expression, "integer-subtract");
-  if (!outer || !is_variable(outer->front(), kvu_last())) return false;
-  const cexpr_list* inner = operands_of(outer->back(), "integer-subtract");
-  if (!inner || !is_variable(inner->front(), index)) return false;
-  const auto* one = inner->back()->as<CLiteral>();
-  return one && one->value == atomic_value::build<AtomicInteger>(1);
-}
-
 // The N of fn:round(cast as xs:double (N)), or null.
 const cexpr_ptr* rounded_operand(const cexpr_ptr& expression) {
   const cexpr_ptr* number = operand_of(expression, namespaces::fn_uri, "round");
@@ -77,6 +67,15 @@ std::optional<truth_value> as_truth_value(const cexpr_ptr& condition) {
 }
 
 }  // namespace
+
+bool is_position_from_end(const cexpr_ptr& expression, const uqname& index) {
+  const cexpr_list* outer = operands_of(expression, "integer-subtract");
+  if (!outer || !is_variable(outer->front(), kvu_last())) return false;
+  const cexpr_list* inner = operands_of(outer->back(), "integer-subtract");
+  if (!inner || !is_variable(inner->front(), index)) return false;
+  const auto* one = inner->back()->as<CLiteral>();
+  return one && one->value == atomic_value::build<AtomicInteger>(1);
+}
 
 std::optional<filter_shape> as_filter(survey& facts, const cexpr_ptr& expression) {
   const std::optional<focus_loop> loop = as_focus_loop(facts, expression);

@@ -20,6 +20,9 @@ struct filter_shape {
 };
 std::optional<filter_shape> as_filter(survey& facts, const cexpr_ptr& expression);
 
+// $kvu:last - ($index - 1): the position counted from the end, with $index counting from the start.
+bool is_position_from_end(const cexpr_ptr& expression, const uqname& index);
+
 // The number, if the test is a literal one, or such a literal cast to xs:double and rounded.
 const atomic_value* literal_number_of(const cexpr_ptr& test);
 

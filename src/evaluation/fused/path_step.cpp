@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "datamodel/axes.hpp"
+#include "evaluation/fused/axis_positions.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -41,6 +42,9 @@ class step_run {
   void from_all(const index_list& contexts) {
     const bool shares_work = contexts.size() > 1 && !is_positional();
     const bool may_repeat = step_.expression || (contexts.size() > 1 && can_repeat(shares_work));
+    if (contexts.size() > 1 && !shares_work && is_by_position()) {
+      positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
+    }
     std::size_t distinct = 0;
     for (const node_index context : contexts) {
       if (step_.expression) {
@@ -66,6 +70,13 @@ class step_run {
                        std::mem_fn(&predicate::is_positional));
   }
 
+  // Whether the first predicate of an axis step picks its nodes by their positions. The step then
+  // removes the repeats.
+  bool is_by_position() const {
+    return !step_.expression && !step_.from_descendants && !step_.predicates.empty() &&
+           step_.predicates.front().is_by_position();
+  }
+
   bool can_repeat(bool shares_work) const {
     switch (step_.direction) {
       case axis::attribute:
@@ -88,6 +99,7 @@ class step_run {
   }
 
   void take_from(node_index context, bool shares_work) {
+    if (positions_) return take_by_position(context);
     index_list& nodes = candidates();
     const std::size_t start = nodes.size();
     const axis direction = step_.direction;
@@ -104,19 +116,59 @@ class step_run {
         return nodes.size() - start < wanted;
       });
     }
-    if (step_.is_sorted && !forward_axis(direction))
-      std::reverse(nodes.begin() + start, nodes.end());
+    if (is_listed_reversed()) std::reverse(nodes.begin() + start, nodes.end());
     keep_passing(candidates_);
     candidates_.clear();
   }
 
+  // The nodes at the positions that the first predicate selects, and no others.
+  void take_by_position(node_index context) {
+    const std::size_t size = positions_->size(context);
+    const bool is_reversed = is_listed_reversed();
+    const auto node_at = [&](std::size_t index) {
+      return positions_->at(context, is_reversed ? size - 1 - index : index);
+    };
+    if (size == 0) return;
+    // With no other predicate to count them, nodes that earlier contexts gave may be left out.
+    const bool leaves_repeats = step_.predicates.size() == 1;
+    const auto keep_run = [&](std::size_t first, std::size_t count) {
+      if (!leaves_repeats) {
+        for (std::size_t index = first; index < first + count; ++index) {
+          candidates_.push_back(node_at(index));
+        }
+        return;
+      }
+      const std::size_t start = candidates_.size();
+      const std::size_t lowest = is_reversed ? size - first - count : first;
+      positions_->visit_new(context, lowest, lowest + count - 1,
+                            [&](node_index node) { candidates_.push_back(node); });
+      if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
+    };
+    const predicate& test = step_.predicates.front();
+    if (known_positions_ && size <= most_exact_positions) {
+      test.keep_positions(size, *known_positions_, keep_run);
+    } else {
+      test.select_runs(
+          variables_, size, [&](std::size_t index) { return item(owner_, node_at(index)); },
+          keep_run);
+      if (!positions_asked_) known_positions_ = test.positions_for_any_size(variables_);
+      positions_asked_ = true;
+    }
+    keep_passing(candidates_, 1);
+    candidates_.clear();
+  }
+
+  // Whether the nodes of each context are listed for the predicates in document order, where the
+  // axis goes the other way.
+  bool is_listed_reversed() const { return step_.is_sorted && !forward_axis(step_.direction); }
+
   // How far the axis must be followed.
-  std::size_t wanted_from_each() const {
+  std::size_t wanted_from_each() {
     if (step_.predicates.empty()) return enough_;
     const predicate& first = step_.predicates.front();
-    const bool is_reversed = step_.is_sorted && !forward_axis(step_.direction);
-    if (first.counts_from_end() != is_reversed) return all_of_them;
-    return first.fixed_position().value_or(all_of_them);
+    if (first.counts_from_end() != is_listed_reversed()) return all_of_them;
+    if (!reach_) reach_ = first.reach(variables_);
+    return *reach_;
   }
 
   void add_self(node_index node) {
@@ -173,9 +225,9 @@ class step_run {
   }
 
   // Applies the predicates in place, and adds the survivors to the result.
-  void keep_passing(std::span<node_index> nodes) {
+  void keep_passing(std::span<node_index> nodes, std::size_t first_predicate = 0) {
     if (nodes.empty()) return;
-    for (const predicate& test : step_.predicates) {
+    for (const predicate& test : std::span(step_.predicates).subspan(first_predicate)) {
       std::size_t kept = 0;
       test.select(
           variables_, nodes.size(), [&](std::size_t index) { return item(owner_, nodes[index]); },
@@ -193,6 +245,11 @@ class step_run {
   index_list candidates_;  // of the current context, for the predicates
   scanned_ranges scanned_;
   std::unordered_set<node_index> climbed_;
+  std::unique_ptr<axis_positions> positions_;  // where the first predicate picks by position
+  std::optional<std::size_t> reach_;           // of the first predicate, once asked
+  // Of the first predicate, once one context has had its first node judged.
+  std::optional<std::vector<position_run>> known_positions_;
+  bool positions_asked_ = false;
 };
 
 }  // namespace

@@ -3,7 +3,9 @@
 // The step finds what loops over the context nodes would find, in their order, less the repeats.
 // Keeping that order makes predicates fail on the node on which the loops would fail. Where
 // positions do not matter, no node is examined for more than one context, so the time is linear in
-// the tree however the contexts nest.
+// the tree however the contexts nest. Where the nodes that the first predicate keeps follow from
+// their positions and the size, an ancestor or descendant step finds them without listing the axis
+// of each context (`axis_positions.hpp`); other steps stop the axis after the last that can pass.
 #pragma once
 
 #include <cstddef>

@@ -13,6 +13,9 @@ struct position_comparison {
   arithmetic::comparison which;  // with the position on the left
   cexpr_ptr bound;
 };
-std::optional<position_comparison> as_position_comparison(survey& facts, const cexpr_ptr& test);
+// The position is $kvu:position, or else computed from the end by the test from `index` (as the
+// optimiser leaves it after a reverse step).
+std::optional<position_comparison> as_position_comparison(
+    survey& facts, const cexpr_ptr& test, const std::optional<uqname>& index = std::nullopt);
 
 }  // namespace korvu::fused

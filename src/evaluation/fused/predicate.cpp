@@ -11,6 +11,7 @@
 #include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/join.hpp"
 #include "evaluation/fused/position_comparison.hpp"
+#include "evaluation/fused/position_runs.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -44,11 +45,7 @@ predicate::predicate(linker& state, const filter_shape& shape)
     position_ = position.emplace(state, *shape.position).bound();
   }
   test_ = state.link(test);
-  if (position_ && shape.position == kvu_position()) {
-    if (const auto compared = as_position_comparison(facts, test)) {
-      bound_ = position_bound{compared->which, state.link(compared->bound)};
-    }
-  }
+  if (position_) link_bound(state, shape);
 
   is_invariant_ = !position_ && !facts.depends(test, dependence::on_dot | dependence::prints);
   is_positional_ = may_be_number_ || position_ || last_;
@@ -78,7 +75,7 @@ void predicate::select_runs(frame variables, std::size_t size,
   for (std::size_t index = 0; index < size; ++index) {
     const std::size_t position = counts_from_end_ ? size - index : index + 1;
     dot.set(item_at(index));
-    if (position_) counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
+    if (position_) counter.set(item::of<AtomicInteger>(counter_at(index, size)));
     const verdict outcome = judge(variables);
     if (outcome.passes || outcome.position == position) keep(index, 1);
   }
@@ -93,92 +90,95 @@ void predicate::select_once(frame variables, std::size_t size, run_keeper keep) 
   }
 }
 
-// False where the bound is no single number, and the items must be judged one by one.
+// After a reverse step, the optimiser may leave the loop's index in the test, which counts from the
+// end itself.
+void predicate::link_bound(linker& state, const filter_shape& shape) {
+  survey& facts = state.facts();
+  std::optional<position_comparison> compared;
+  if (shape.position == kvu_position()) {
+    compared = as_position_comparison(facts, shape.test);
+  } else if (shape.is_condition && shape.binds_last && !counts_from_end_ &&
+             facts.occurrences(*shape.position) == 1) {
+    compared = as_position_comparison(facts, shape.test, shape.position);
+    counts_from_end_ = binds_index_ = compared.has_value();
+  }
+  if (compared) {
+    bound_ = position_bound{compared->which, state.link(compared->bound),
+                            facts.depends(compared->bound, dependence::on_last)};
+  }
+}
+
+std::int64_t predicate::counter_at(std::size_t index, std::size_t size) const {
+  return static_cast<std::int64_t>(counts_from_end_ && !binds_index_ ? size - index : index + 1);
+}
+
+std::size_t predicate::reach(frame variables) const {
+  if (fixed_position_) return *fixed_position_;
+  const std::optional<std::vector<position_run>> runs = positions_for_any_size(variables);
+  if (!runs) return SIZE_MAX;
+  if (runs->empty()) return 1;  // the first is judged all the same
+  return runs->back().last < most_exact_positions ? runs->back().last : SIZE_MAX;
+}
+
+std::optional<std::vector<position_run>> predicate::positions_for_any_size(frame variables) const {
+  if (!bound_ || bound_->reads_last) return std::nullopt;
+  const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
+  if (!numbers) return std::nullopt;
+  return positions_where(namespaces_, bound_->which, *numbers, most_exact_positions);
+}
+
+void predicate::keep_positions(std::size_t size, const std::vector<position_run>& runs,
+                               run_keeper keep) const {
+  const auto keep_run = [&](const position_run& run) {
+    if (run.first > size) return;
+    const std::size_t last = std::min(run.last, size);
+    keep(counts_from_end_ ? size - last : run.first - 1, last - run.first + 1);
+  };
+  if (counts_from_end_) {
+    std::for_each(runs.rbegin(), runs.rend(), keep_run);
+  } else {
+    std::for_each(runs.begin(), runs.end(), keep_run);
+  }
+}
+
+// False where the bound is not all numbers, and the items must be judged one by one.
 bool predicate::select_by_bound(frame variables, std::size_t size,
                                 function_ref<item(std::size_t)> item_at, run_keeper keep) const {
-  // Beyond this, a float can stand for several positions.
-  constexpr std::size_t most_exact_positions = std::size_t{1} << 24;
-  sequence scratch;
-  const sequence& value = bound_->value.atomized(variables, scratch);
-  if (size > most_exact_positions || value.size() != 1 || !value[0].is_atomic()) return false;
-  const atomic_value& bound = value[0].get_atomic();
-  if (!datatypes::is_numeric(bound.type()) && bound.type() != AtomicUntyped) return false;
-  const std::optional<atomic_value> number = cast::try_cast(namespaces_, AtomicDouble, bound);
-  if (!number) return false;
-  const double near = std::floor(number->get<AtomicDouble>());
-
+  if (size > most_exact_positions) return false;
+  const std::optional<std::vector<atomic_value>> numbers = bound_numbers(variables);
+  if (!numbers) return false;
+  // The plain evaluation judges the first item first, and fails there if anywhere: with numbers,
+  // only a value comparison with several fails.
   loop_variable dot(variables, dot_);
   loop_variable counter(variables, position_);
-  const auto index_of = [&](std::size_t position) {
-    return counts_from_end_ ? size - position : position - 1;
-  };
-  const auto holds_at = [&](std::size_t position) {
-    dot.set(item_at(index_of(position)));
-    counter.set(item::of<AtomicInteger>(static_cast<std::int64_t>(position)));
-    const verdict outcome = judge(variables);
-    return outcome.passes || outcome.position == position;
-  };
-  // The items in order, those from `first` to `last` position.
-  const auto keep_positions = [&](std::size_t first, std::size_t last) {
-    if (first > last) return;
-    keep(std::min(index_of(first), index_of(last)), last - first + 1);
-  };
-
-  // The plain evaluation judges the first item first, and fails there if anywhere.
-  holds_at(counts_from_end_ ? size : 1);
-  switch (bound_->which) {
-    case arithmetic::comparison::lt:
-    case arithmetic::comparison::le: {
-      std::size_t low = 0;  // the last position that passes, or 0
-      for (std::size_t high = size; low < high;) {
-        const std::size_t middle = high - (high - low) / 2;
-        if (holds_at(middle)) {
-          low = middle;
-        } else {
-          high = middle - 1;
-        }
-      }
-      keep_positions(1, low);
-      return true;
-    }
-    case arithmetic::comparison::gt:
-    case arithmetic::comparison::ge: {
-      std::size_t high = size + 1;  // the first position that passes, or one beyond the last
-      for (std::size_t low = 1; low < high;) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (holds_at(middle)) {
-          high = middle;
-        } else {
-          low = middle + 1;
-        }
-      }
-      keep_positions(high, size);
-      return true;
-    }
-    default: break;
-  }
-  // Only the positions next to the number can equal it.
-  std::vector<std::size_t> differing;  // from what holds at the other positions
-  const bool is_equal = bound_->which == arithmetic::comparison::equal;
-  if (std::isfinite(near) && near >= 0 && near <= static_cast<double>(size)) {
-    const auto centre = static_cast<std::size_t>(near);
-    for (std::size_t position = std::max<std::size_t>(centre, 2) - 1;
-         position <= std::min(centre + 1, size); ++position) {
-      if (holds_at(position) == is_equal) differing.push_back(index_of(position));
-    }
-  }
-  std::sort(differing.begin(), differing.end());
-  if (is_equal) {
-    for (const std::size_t index : differing) keep(index, 1);
-    return true;
-  }
-  std::size_t from = 0;  // the runs between the positions that differ
-  for (const std::size_t index : differing) {
-    if (index > from) keep(from, index - from);
-    from = index + 1;
-  }
-  if (from < size) keep(from, size - from);
+  dot.set(item_at(0));
+  counter.set(item::of<AtomicInteger>(counter_at(0, size)));
+  judge(variables);
+  keep_positions(size, positions_where(namespaces_, bound_->which, *numbers, size), keep);
   return true;
+}
+
+// The values of the bound, with untyped ones as doubles; none where one is no number.
+std::optional<std::vector<atomic_value>> predicate::bound_numbers(frame variables) const {
+  sequence scratch;
+  const sequence& values = bound_->value.atomized(variables, scratch);
+  std::vector<atomic_value> numbers;
+  numbers.reserve(values.size());
+  for (const item& value : values) {
+    if (!value.is_atomic()) return std::nullopt;
+    const atomic_value& number = value.get_atomic();
+    if (datatypes::is_numeric(number.type())) {
+      numbers.push_back(number);
+    } else if (std::optional<atomic_value> cast =
+                   number.type() == AtomicUntyped
+                       ? cast::try_cast(namespaces_, AtomicDouble, number)
+                       : std::nullopt) {
+      numbers.push_back(std::move(*cast));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return numbers;
 }
 
 predicate::verdict predicate::judge(frame variables) const {

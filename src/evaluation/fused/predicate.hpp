@@ -1,19 +1,21 @@
 // A predicate, applied to all the items of its input at once.
 //
 // One that reads neither the context item nor the position is evaluated a single time, so [1],
-// [last()] and [$i] cost the same however long the input is. One that compares the position with a
-// number that is the same for every item, as [position() < $k] does, is evaluated at a few
-// positions only: whether it holds is monotone in the position, or for `=` and `!=` can change only
-// next to the number, so a binary search or a look at those positions finds every item that passes.
+// [last()] and [$i] cost the same however long the input is. One that compares the position with
+// numbers that are the same for every item, as [position() < $k] and [position() = 2 to $k] do, is
+// evaluated once, and the positions that pass follow from the numbers by arithmetic
+// (`position_runs.hpp`).
 // The items that pass are reported as runs of indices, so that a filter can share a long run with
 // its input, as a recursion over `$s[position() > 1]` needs.
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "evaluation/builtins/arithmetic.hpp"
 #include "evaluation/fused/filter_shape.hpp"
+#include "evaluation/fused/position_runs.hpp"
 #include "evaluation/linker.hpp"
 #include "foundations/function_ref.hpp"
 
@@ -28,6 +30,21 @@ class predicate {
   bool counts_from_end() const { return counts_from_end_; }
   // The position that a literal number selects. The items beyond it make no difference.
   std::optional<std::size_t> fixed_position() const { return fixed_position_; }
+  // Whether the items that pass may follow from their positions and the size alone: the test is
+  // evaluated once, or compares the position with a bound.
+  bool is_by_position() const { return is_invariant_ || bound_; }
+  // How many leading positions may pass, as far as that is known without the size; or SIZE_MAX.
+  std::size_t reach(frame variables) const;
+
+  using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
+  // Where the positions that pass depend neither on the size nor on the items, as in
+  // [position() = 2 to 4], those positions for inputs of any size up to `most_exact_positions`.
+  // Once the first item of one input has been judged, the others need no judging: such a test fails
+  // there or nowhere.
+  std::optional<std::vector<position_run>> positions_for_any_size(frame variables) const;
+  // Calls `keep` with the parts of the runs of positions that lie within `size`, in item order.
+  void keep_positions(std::size_t size, const std::vector<position_run>& runs,
+                      run_keeper keep) const;
 
   // Calls `keep` with the index of each of the `size` items that passes, in order.
   void select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
@@ -43,14 +60,18 @@ class predicate {
     std::size_t position = 0;  // none
   };
 
+  void link_bound(linker& state, const filter_shape& shape);
+  // The value of the position variable at an index.
+  std::int64_t counter_at(std::size_t index, std::size_t size) const;
   verdict judge(frame variables) const;
-  using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
   void select_once(frame variables, std::size_t size, run_keeper keep) const;
   bool select_by_bound(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
                        run_keeper keep) const;
+  std::optional<std::vector<atomic_value>> bound_numbers(frame variables) const;
 
   const nsenv& namespaces_;
   bool counts_from_end_;
+  bool binds_index_ = false;  // the position variable counts from the first item all the same
   bool is_condition_;
   bool may_be_number_;
   bool is_invariant_ = false;
@@ -65,6 +86,7 @@ class predicate {
   struct position_bound {
     arithmetic::comparison which;
     operand value;
+    bool reads_last;
   };
   std::optional<position_bound> bound_;
 };

@@ -295,6 +295,12 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
                                            "$d/r/a[1]/@k",
                                            "()",
                                            "(1, 3)",
+                                           "(2 to 4)",
+                                           "(5 to 2)",
+                                           "(last() - 2 to last())",
+                                           "(3, 1.0, 3, 0e0 div 0, 2.5)",
+                                           "(xs:untyped(\"2\"), xs:float(4))",
+                                           "(2, \"x\")",
                                            "$i"};
   for (const std::string& input : inputs) {
     const std::string filtered = "for $i in (2, 4) return " + input + "[";
@@ -305,6 +311,50 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
         expect_agreement(position_first + bound + "]");
         std::string mirrored = filtered + bound;
         expect_agreement(mirrored += position_last);
+      }
+    }
+  }
+}
+
+// Each spelling of a predicate that picks by position and size, on each axis that goes deep, from
+// many nested contexts, with a tree that has deletions too.
+TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
+  const std::vector<std::string> inputs = {
+      "$d//b/ancestor::*", "$d//c/ancestor-or-self::node()", "$d//a/descendant::*",
+      "$d//a/descendant::b", "$d//a/descendant-or-self::node()", "$d/r/*/child::node()",
+      "(1 to 12)", "($d//b, $e//b)/ancestor::*", "$d//b/ancestor::*[@k]",
+      "$d//(@k | c)/descendant-or-self::node()", "($d, $d//c)/ancestor::*",
+      // A context that needs one ancestor more than an earlier and deeper one gave.
+      "document { <r><s><t><u><v/></u></t><x><w/></x></s></r> }//(v | w)/ancestor::*"};
+  const std::vector<std::string> predicates = {"[1]",
+                                               "[2]",
+                                               "[2.5]",
+                                               "[0]",
+                                               "[$i]",
+                                               "[last()]",
+                                               "[last() - 1]",
+                                               "[last() - $i]",
+                                               "[last() - 10]",
+                                               "[position() = last()]",
+                                               "[position() = 2 to 3]",
+                                               "[position() = $i to last()]",
+                                               "[position() = (last(), 1)]",
+                                               "[position() > last() - 2]",
+                                               "[position() != 2]",
+                                               "[position() > 1]",
+                                               "[position() = (1 to 3, last() - 2 to last())]",
+                                               "[position() = 2][1]",
+                                               "[last()][@k]",
+                                               "[@k][last()]",
+                                               "[position() <= 2][last()]",
+                                               "[position() = (1, \"x\")]",
+                                               "[position() != (1, \"x\")]",
+                                               "[position() eq (1, 2)]"};
+  for (const char* deleted : {"()", "$d/r/a/a"}) {
+    start(deleted);
+    for (const std::string& input : inputs) {
+      for (const std::string& test : predicates) {
+        expect_agreement("for $i in (1, 3) return " + input + test);
       }
     }
   }
