@@ -262,6 +262,18 @@ TYPING = [
     typing("typing-conditions", nested_conditions, 3000),
     typing("typing-functions", chained_functions, 1000),
     typing("typing-imported-schema", imported_schema_query, 1250, files=imported_schema),
+    # Many globals, long let chains and many typed functions, each looked up by name.
+    Shape("globals-summed", lambda n: "".join(f"define global $g{i} {{ {i} }}\n" for i in range(n))
+          + "sum((" + ", ".join(f"$g{i}" for i in range(n)) + "))\n", n=4000,
+          switches=("default", "static")),
+    Shape("lets-to-the-first", lambda n: "let $x0 := 1\n"
+          + "".join(f"let $x{i} := $x0\n" for i in range(1, n))
+          + "return count((" + ", ".join(["$x0"] * n) + "))\n", n=8000,
+          switches=("default", "static")),
+    Shape("typed-functions", lambda n: "".join(
+          f"define function f{i}($x as xs:integer) as xs:integer {{ $x + {i} }}\n" for i in range(n))
+          + "sum((" + ", ".join(f"f{i}(1)" for i in range(n)) + "))\n", n=2500,
+          switches=("default", "static")),
 ]
 
 TABLE = SEQUENCES + JOINS + WRITING + TYPING
