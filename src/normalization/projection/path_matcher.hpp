@@ -3,11 +3,12 @@
 // All steps lie in one array, so a pending path is the index of the step that comes next. Each
 // open element has a set of them, which its children are tested against. A set holds no index
 // twice, so the work for a node is bounded by the size of the paths, however deep the node lies.
+//
 // What a child gets depends only on its parent's set and on the child's kind and name, so each
 // set is numbered once, and the decision for a set and a name is remembered: most nodes of a
-// document then cost one look-up, however many paths there are.
-// Where a kept node's set holds a path that keeps every node below it, and no path that could come
-// back up, the node keeps its subtree, and the loader reads that the plain way, testing nothing.
+// document then cost one look-up, however many paths there are. Where a kept node's set holds a
+// path that keeps every node below it, and no path that could come back up, the node keeps its
+// subtree, and the loader reads that the plain way, testing nothing.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +19,6 @@
 #include <vector>
 
 #include "foundations/hashing.hpp"
-
 #include "normalization/projection/projection_path.hpp"
 
 namespace korvu {
