@@ -7,8 +7,9 @@ both sizes, and the ratios; a time is the shortest of `RUNS` runs, since other w
 machine only ever adds to it; a row holds when t(4n) / t(n) and memory(4n) / memory(n) are within
 the shape's bounds, and when no switch takes more than `SWITCH_BOUND` times the default's time at 4n.
 Every switch must give the default's answer. A pair compares two queries at one size, such as a
-constructed tree against the same tree loaded. Exits 1 when a row is above its bound or an answer
-differs.
+constructed tree against the same tree loaded. A row above a bound is measured again, up to
+`MEASURES` times in all, keeping the shortest times, before it counts as above; the table says how
+often a row was measured. Exits 1 when a row is above its bound or an answer differs.
 """
 import argparse
 import os
@@ -26,9 +27,12 @@ SWITCHES = {
     "static": ("-static", "on"),
     "optim-off": ("-optim", "off"),
     "projection": ("-projection", "on"),
+    "opt-projection": ("-optimized-projection", "on"),
 }
 SWITCH_BOUND = 1.5
 RUNS = 3
+# A load on the machine can push a row over its bound; a row that grows stays over it.
+MEASURES = 3
 # Below this, a time is mostly start-up, and the ratio of two such times says nothing.
 RESOLUTION = 0.05
 
@@ -39,6 +43,7 @@ class Shape:
     query: object             # `{n}` is the size; or a function of the size that gives the query
     n: int = 0
     megabytes: float = 0      # the shop document `$d` at n; 0: none
+    stream: bool = False      # `$d` is read as a stream, which projection can prune
     switches: tuple = ("default", "static", "optim-off")
     options: tuple = ()       # given under every switch
     time: float = 5.0         # t(4n) at most this times t(n)
@@ -65,8 +70,10 @@ def write_deep(folder, n):
     (folder / "deep.xml").write_text("<b>" * n + "</b>" * n)
 
 
-def document_prefix(megabytes):
-    return 'define global $d { document("shop.xml") }\n' if megabytes else ""
+def document_prefix(megabytes, stream=False):
+    if not megabytes:
+        return ""
+    return f'define global $d {{ {"kvu:document-sax" if stream else "document"}("shop.xml") }}\n'
 
 
 def chained_functions(n):
@@ -98,8 +105,8 @@ def summing_recursion(name, tail, n=50000):
 SEQUENCES = [
     Shape("chained-functions", chained_functions, n=600, switches=("default", "projection")),
     Shape("host-bindings", "", n=10000, switches=("default",), host="host_bindings"),
-    Shape("distinct-names", 'count(document("names.xml")//@*)', n=100000,
-          switches=("default", "projection"), writer=write_distinct_names),
+    Shape("distinct-names", 'count(kvu:document-sax("names.xml")//@*)', n=100000,
+          switches=("default", "projection", "opt-projection"), writer=write_distinct_names),
     Shape("append-recursion",
           "define function acc($s, $n) {{ if ($n = 0) then count($s) else acc(($s, $n), $n - 1) }}"
           " acc((), {n})", n=50000, switches=("default", "optim-off")),
@@ -141,26 +148,28 @@ SEQUENCES = [
 ]
 
 # Joins, comparisons and loop-invariant work. Attributes of an untyped document do not pass static
-# typing, so these shapes leave that switch out. A shape over the shop document grows it with n.
+# typing, so these shapes leave that switch out. A shape over the shop document grows it with n; one
+# that reads it as a stream is measured with both analyses of projection too.
 UNTYPED = ("default", "optim-off")
+PROJECTED = UNTYPED + ("projection", "opt-projection")
 JOINS = [
     Shape("predicate-join", "for $c in $d//customer return count($d//order[@customer = $c/@id])",
-          n=1, megabytes=16, switches=UNTYPED),
+          n=1, megabytes=16, stream=True, switches=PROJECTED),
     Shape("where-join",
           "for $c in $d//customer, $o in $d//order where $o/@customer = $c/@id return $o",
-          n=1, megabytes=16, switches=UNTYPED),
+          n=1, megabytes=16, stream=True, switches=PROJECTED),
     Shape("step-join", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
-          n=1, megabytes=16, switches=UNTYPED),
+          n=1, megabytes=16, stream=True, switches=PROJECTED),
     Shape("keyref-join", 'define key "product" {{ $d//product }} {{ @id }}\n'
           'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
-          n=1, megabytes=16, switches=UNTYPED),
+          n=1, megabytes=16, stream=True, switches=PROJECTED),
     Pair("join-against-key", "sum(for $l in $d//line return $d//product[@id = $l/@product]/price)",
          'define key "product" {{ $d//product }} {{ @id }}\n'
          'sum(for $l in $d//line return kvu:keyref("product", $l/@product)/price)',
          megabytes=32, measure="time", bound=1.5),
     Shape("typed-join", "count(for $i in 1 to {n} return (1 to {n})[. = $i])", n=200000),
     Shape("invariant-predicate", "count($d//line[@qty = max($d//line/@qty)])", n=1,
-          megabytes=16, switches=UNTYPED),
+          megabytes=16, stream=True, switches=PROJECTED),
     Shape("position-equal", "let $s := (1 to {n}) "
           "return sum(for $i in 1 to {n} return $s[position() = $i])", n=5000),
     Shape("position-below", "let $s := (1 to {n}) "
@@ -302,6 +311,18 @@ TYPING = [
     typing("typing-conditions", nested_conditions, 3000),
     typing("typing-functions", chained_functions, 1000),
     typing("typing-imported-schema", imported_schema_query, 1250, files=imported_schema),
+    # Many globals, long let chains and many typed functions, each looked up by name.
+    Shape("globals-summed", lambda n: "".join(f"define global $g{i} {{ {i} }}\n" for i in range(n))
+          + "sum((" + ", ".join(f"$g{i}" for i in range(n)) + "))\n", n=4000,
+          switches=("default", "static")),
+    Shape("lets-to-the-first", lambda n: "let $x0 := 1\n"
+          + "".join(f"let $x{i} := $x0\n" for i in range(1, n))
+          + "return count((" + ", ".join(["$x0"] * n) + "))\n", n=8000,
+          switches=("default", "static")),
+    Shape("typed-functions", lambda n: "".join(
+          f"define function f{i}($x as xs:integer) as xs:integer {{ $x + {i} }}\n" for i in range(n))
+          + "sum((" + ", ".join(f"f{i}(1)" for i in range(n)) + "))\n", n=2500,
+          switches=("default", "static")),
 ]
 
 TABLE = SEQUENCES + JOINS + WRITING + TYPING
@@ -340,9 +361,9 @@ class Workspace:
                 write_shop(folder / "shop.xml", megabytes)
         return folder
 
-    def run(self, korvu, query, options, megabytes):
+    def run(self, korvu, query, options, megabytes, stream=False):
         folder = self.folder(megabytes)
-        (folder / "shape.xq").write_text(document_prefix(megabytes) + query)
+        (folder / "shape.xq").write_text(document_prefix(megabytes, stream) + query)
         return run([korvu, *options, "shape.xq"], folder)
 
     def run_shape(self, korvu, shape, scale, options):
@@ -352,7 +373,7 @@ class Workspace:
             return run([str(Path(korvu).parent / shape.host), str(n)], self.folder(0))
         query = shape.query(n) if callable(shape.query) else shape.query.format(n=n)
         if not shape.writer:
-            return self.run(korvu, query, options, scale * shape.megabytes)
+            return self.run(korvu, query, options, scale * shape.megabytes, shape.stream)
         folder = self.root / f"{shape.name}-{n}"
         if not folder.exists():
             folder.mkdir()
@@ -365,27 +386,48 @@ def ratio(big, small, floor=RESOLUTION):
     return max(big, floor) / max(small, floor)
 
 
+def shortest(first, second):
+    """Of two measurements of (seconds, peak MiB, output), the shorter time and the lower peak."""
+    return min(first[0], second[0]), min(first[1], second[1]), first[2]
+
+
+def measured(note, attempts):
+    return f"{note}  measured {attempts} times" if attempts > 1 else note
+
+
 def measure_shape(shape, korvu, space):
     """Prints a row for each switch and returns whether all hold."""
-    held = True
-    default_time = None
-    default_answer = None
-    for switch in shape.switches:
+    def sizes(switch):
         options = (*shape.options, *SWITCHES[switch])
-        small = space.run_shape(korvu, shape, 1, options)
-        big = space.run_shape(korvu, shape, 4, options)
-        grew = ratio(big[0], small[0])
-        swelled = ratio(big[1], small[1], floor=1)
-        if default_time is None:
-            default_time, default_answer = big[0], (small[2], big[2])
-        slower = ratio(big[0], default_time)
-        same = (small[2], big[2]) == default_answer
-        within = grew <= shape.time and swelled <= shape.memory and slower <= SWITCH_BOUND
+        return space.run_shape(korvu, shape, 1, options), space.run_shape(korvu, shape, 4, options)
+
+    def judged(results):
+        default_small, default_big = results[shape.switches[0]]
+        rows = []
+        for switch in shape.switches:
+            small, big = results[switch]
+            grew = ratio(big[0], small[0])
+            swelled = ratio(big[1], small[1], floor=1)
+            slower = ratio(big[0], default_big[0])
+            within = grew <= shape.time and swelled <= shape.memory and slower <= SWITCH_BOUND
+            same = (small[2], big[2]) == (default_small[2], default_big[2])
+            rows.append((switch, small, big, grew, swelled, slower, within, same))
+        return rows
+
+    results = {switch: sizes(switch) for switch in shape.switches}
+    attempts = 1
+    while attempts < MEASURES and not all(row[6] for row in judged(results)):
+        attempts += 1
+        for switch in shape.switches:
+            again = sizes(switch)
+            results[switch] = tuple(map(shortest, results[switch], again))
+    held = True
+    for switch, small, big, grew, swelled, slower, within, same in judged(results):
         held = held and within and same
-        print(f"{shape.name:28} {switch:10} {small[0]:7.3f} s {small[1]:6.0f} MiB | "
+        note = ('' if within else '  ABOVE BOUND') + ('' if same else '  ANSWERS DIFFER')
+        print(f"{shape.name:28} {switch:14} {small[0]:7.3f} s {small[1]:6.0f} MiB | "
               f"{big[0]:7.3f} s {big[1]:6.0f} MiB | time {grew:5.2f} memory {swelled:5.2f} "
-              f"against default {slower:5.2f}"
-              f"{'' if within else '  ABOVE BOUND'}{'' if same else '  ANSWERS DIFFER'}", flush=True)
+              f"against default {slower:5.2f}{measured(note, attempts)}", flush=True)
     return held
 
 
@@ -393,14 +435,23 @@ def measure_pair(pair, korvu, space):
     if pair.made:
         made = space.run(korvu, pair.made.format(n=pair.n), (), pair.megabytes)
         (space.folder(pair.megabytes) / "made.xml").write_bytes(made[2])
-    ours = space.run(korvu, pair.query.format(n=pair.n), (), pair.megabytes)
-    theirs = space.run(korvu, pair.versus.format(n=pair.n), (), pair.megabytes)
     index = 1 if pair.measure == "memory" else 0
+
+    def both():
+        return (space.run(korvu, pair.query.format(n=pair.n), (), pair.megabytes),
+                space.run(korvu, pair.versus.format(n=pair.n), (), pair.megabytes))
+
+    ours, theirs = both()
+    attempts = 1
+    while attempts < MEASURES and ours[index] / theirs[index] > pair.bound:
+        attempts += 1
+        ours, theirs = map(shortest, (ours, theirs), both())
     share = ours[index] / theirs[index]
     within = share <= pair.bound
-    print(f"{pair.name:28} {'pair':10} {ours[0]:7.3f} s {ours[1]:6.0f} MiB | "
+    note = '' if within else '  ABOVE BOUND'
+    print(f"{pair.name:28} {'pair':14} {ours[0]:7.3f} s {ours[1]:6.0f} MiB | "
           f"{theirs[0]:7.3f} s {theirs[1]:6.0f} MiB | {pair.measure} {share:5.2f} "
-          f"(bound {pair.bound}){'' if within else '  ABOVE BOUND'}", flush=True)
+          f"(bound {pair.bound}){measured(note, attempts)}", flush=True)
     return within
 
 
@@ -412,7 +463,7 @@ def main():
     rows = [row for row in TABLE if not args.only or row.name in args.only]
     if not rows:
         parser.error("no such shape")
-    print(f"{'shape':28} {'switch':10} {'at n':>20} | {'at 4n':>20} | ratios")
+    print(f"{'shape':28} {'switch':14} {'at n':>20} | {'at 4n':>20} | ratios")
     held = 0
     with tempfile.TemporaryDirectory() as work:
         space = Workspace(Path(work))

@@ -1,20 +1,12 @@
 #include "foundations/names/nsenv.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 
 #include "foundations/error.hpp"
 #include "foundations/names/prefix_table.hpp"
 
 namespace korvu {
 namespace {
-
-using shared_binding = ref<const boxed<namespace_binding>>;
-
-std::size_t route_of(const namespace_prefix& prefix) {
-  return std::hash<namespace_prefix>{}(prefix);
-}
 
 namespace_binding named_binding(std::string_view prefix, std::string_view uri) {
   return {namespace_prefix(prefix), namespace_uri(uri)};
@@ -32,35 +24,6 @@ std::string description_of(const namespace_prefix& prefix) {
 
 }  // namespace
 
-struct nsenv::branch : ref_counted {
-  using tree = ref<const branch>;
-
-  // Copies the branches on the way to the binding's place and shares the rest.
-  static tree insert(const tree& root, const shared_binding& added, std::size_t route) {
-    const auto copy = root ? make_ref<branch>(*root) : make_ref<branch>();
-    if (!root || root->binding->value.prefix == added->value.prefix) {
-      copy->binding = added;
-    } else {
-      tree& child = copy->children[route & 1];
-      child = insert(child, added, std::rotr(route, 1));
-    }
-    return copy;
-  }
-
-  static void bind(tree& root, const shared_binding& added) {
-    root = insert(root, added, route_of(added->value.prefix));
-  }
-
-  static void bind_all(tree& root, const tree& added) {
-    if (!added) return;
-    bind(root, added->binding);
-    for (const tree& child : added->children) bind_all(root, child);
-  }
-
-  shared_binding binding;
-  std::array<tree, 2> children;
-};
-
 nsenv nsenv::empty_nsenv() {
   static const nsenv empty = [] {
     nsenv env;
@@ -70,7 +33,7 @@ nsenv nsenv::empty_nsenv() {
           namespace_binding{WildcardPrefix, namespace_uri::wildcard()},
           named_binding("xml", namespaces::xml_uri),
           named_binding("xmlns", namespaces::xmlns_uri)}) {
-      branch::bind(env.bindings_, make_ref<boxed<namespace_binding>>(binding));
+      env.bindings_ = env.bindings_.bind(make_ref<const boxed<namespace_binding>>(binding));
     }
     return env;
   }();
@@ -84,8 +47,8 @@ nsenv nsenv::add_ns(const namespace_prefix& prefix, const namespace_uri& uri) co
   namespaces::add_uri_prefix(uri, prefix);
   nsenv extended = *this;
   if (const namespace_uri* bound = find(prefix); !bound || *bound != uri) {
-    branch::bind(extended.bindings_,
-                 make_ref<boxed<namespace_binding>>(namespace_binding{prefix, uri}));
+    extended.bindings_ =
+        bindings_.bind(make_ref<const boxed<namespace_binding>>(namespace_binding{prefix, uri}));
   }
   return extended;
 }
@@ -108,7 +71,8 @@ nsenv nsenv::add_schema_ns(const namespace_uri& uri) const {
 
 nsenv nsenv::append_nsenv(const nsenv& outer) const {
   nsenv joined = outer;
-  branch::bind_all(joined.bindings_, bindings_);
+  bindings_.for_each(
+      [&](const shared_binding& binding) { joined.bindings_ = joined.bindings_.bind(binding); });
   if (schema_namespaces_) {
     for (const namespace_uri& uri : schema_namespaces_->value) joined = joined.add_schema_ns(uri);
   }
@@ -116,12 +80,8 @@ nsenv nsenv::append_nsenv(const nsenv& outer) const {
 }
 
 const namespace_uri* nsenv::find(const namespace_prefix& prefix) const {
-  std::size_t route = route_of(prefix);
-  for (const branch* at = bindings_.get(); at; route = std::rotr(route, 1)) {
-    if (at->binding->value.prefix == prefix) return &at->binding->value.uri;
-    at = at->children[route & 1].get();
-  }
-  return nullptr;
+  const shared_binding* binding = bindings_.find(prefix);
+  return binding ? &(*binding)->value.uri : nullptr;
 }
 
 const namespace_uri& nsenv::get_ns_of_prefix(const namespace_prefix& prefix) const {

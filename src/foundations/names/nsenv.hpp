@@ -1,12 +1,13 @@
 // Namespace environments: which URI each prefix stands for.
 //
-// The bindings form a persistent digital search tree, steered by the bits of the prefix's hash, so
-// both binding and looking up take logarithmic time however many prefixes a document declares.
+// The bindings form a persistent map (hash_trie), so both binding and looking up take logarithmic
+// time however many prefixes a document declares.
 #pragma once
 
 #include <span>
 #include <vector>
 
+#include "foundations/hash_trie.hpp"
 #include "foundations/names/qname.hpp"
 #include "foundations/ref.hpp"
 
@@ -39,8 +40,14 @@ class nsenv {
   bool is_schema_ns(const namespace_uri& uri) const;
 
  private:
-  struct branch;
-  ref<const branch> bindings_;
+  using shared_binding = ref<const boxed<namespace_binding>>;
+  struct prefix_of_binding {
+    const namespace_prefix& operator()(const shared_binding& binding) const {
+      return binding->value.prefix;
+    }
+  };
+
+  hash_trie<shared_binding, prefix_of_binding> bindings_;
   ref<const boxed<std::vector<namespace_uri>>> schema_namespaces_;
 };
 

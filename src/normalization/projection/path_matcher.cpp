@@ -1,5 +1,6 @@
 #include "normalization/projection/path_matcher.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundations/error.hpp"
@@ -26,6 +27,24 @@ bool eval_node_test(const cnode_test& test, const tested_node& node) {
          (!kind_test.target || *kind_test.target == node.name);
 }
 
+bool tests_any_node(const path_step& step) {
+  const auto* kind_test = std::get_if<KindTest>(&step.test);
+  return kind_test && kind_test->kind == KindTest::node;
+}
+
+bool is_downward(axis direction) {
+  return direction == axis::descendant || direction == axis::descendant_or_self;
+}
+
+// descendant::node(), or descendant::node()/child::node(), at the end of a path: pending at a
+// node, either reaches each node below it. The child step is pending wherever the other is, as
+// any node passes the test on the way to it.
+bool reaches_every_node_below(std::span<const path_step> rest) {
+  if (rest.empty() || !is_downward(rest[0].direction) || !tests_any_node(rest[0])) return false;
+  return rest.size() == 1 ||
+         (rest.size() == 2 && rest[1].direction == axis::child && tests_any_node(rest[1]));
+}
+
 }  // namespace
 
 path_matcher::path_matcher(std::span<const projection_path> paths) {
@@ -39,37 +58,78 @@ path_matcher::path_matcher(std::span<const projection_path> paths) {
       links_[first + i].reverse_ahead =
           forward_axis(direction) ? links_[first + i + 1].reverse_ahead : direction;
     }
+    for (std::size_t i = 0; i < path.steps.size(); ++i) {
+      links_[first + i].keeps_all_below =
+          reaches_every_node_below(std::span(path.steps).subspan(i));
+    }
   }
 }
 
 projection_action path_matcher::inside_document() {
   enter();
   for (const position first : first_steps_) reach(first, {DocumentNode});
-  return action();
+  // The document node is there in any case, so the paths need not keep it themselves.
+  const projection_action taken =
+      keeps_whole_subtree(pending_) ? projection_action::Keep_subtree : action();
+  open_.push_back(set_of_pending());
+  return taken;
 }
 
 projection_action path_matcher::one_step(const tested_node& child) {
-  const std::size_t parent_start = set_starts_.back();
+  const set_number parent = open_.back();
+  // A text has no name, so its decision is the set's own.
+  std::optional<decision>* for_text = child.kind == TextNode ? &text_decisions_[parent] : nullptr;
+  if (for_text && *for_text) return taken(**for_text);
+  seen_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  seen_ += static_cast<char>(child.kind);
+  (seen_ += child.name) += '\0';
+  seen_ += child.uri;
+  if (!for_text) {
+    if (const auto known = decided_.find(seen_); known != decided_.end()) {
+      return taken(known->second);
+    }
+  }
+
   enter();
-  for (std::size_t i = parent_start; i != set_starts_.back(); ++i) {
-    const position next = pending_[i];
+  for (const position next : sets_[parent]) {
     const path_step& step = *links_[next].step;
     if (step.direction != axis::child) add_pending(next);
     if (eval_node_test(step.test, child)) reach(next + 1, child);
   }
-  return action();
+  const decision decided{action(), needs_attributes_, set_of_pending()};
+  if (for_text) {
+    text_decisions_[parent] = decided;
+  } else if (decided_.size() < most_decisions) {
+    decided_.emplace(seen_, decided);
+  }
+  return taken(decided);
 }
 
-void path_matcher::leave() {
-  pending_.resize(set_starts_.back());
-  set_starts_.pop_back();
+projection_action path_matcher::taken(const decision& decided) {
+  needs_attributes_ = decided.needs_attributes;
+  open_.push_back(decided.children);
+  return decided.taken;
 }
+
+void path_matcher::leave() { open_.pop_back(); }
 
 void path_matcher::enter() {
-  set_starts_.push_back(pending_.size());
+  pending_.clear();
   ++node_number_;
   failed_here_.clear();
   needs_node_ = needs_subtree_ = needs_attributes_ = false;
+}
+
+path_matcher::set_number path_matcher::set_of_pending() {
+  // Kept in the order in which the steps were reached, which decides the error that a node meets.
+  seen_set_.assign(reinterpret_cast<const char*>(pending_.data()),
+                   pending_.size() * sizeof(position));
+  const auto [found, is_new] = set_numbers_.try_emplace(seen_set_, sets_.size());
+  if (is_new) {
+    sets_.push_back(pending_);
+    text_decisions_.emplace_back();
+  }
+  return found->second;
 }
 
 // The node has passed the step before `next`. The steps that stay on it are tried at once, and a
@@ -111,15 +171,24 @@ void path_matcher::add_pending(position next) {
 
 projection_action path_matcher::action() const {
   using enum projection_action;
-  const auto own = std::span(pending_).subspan(set_starts_.back());
+  const std::span<const position> own = pending_;
   if (needs_subtree_) {
     for (const position next : own) refuse_reverse_steps(next);
     // The result of a call stands for any node of the subtree, and another may pass the test.
     for (const position next : failed_here_) refuse_reverse_steps(next);
     return Keep_subtree;
   }
+  if (needs_node_ && keeps_whole_subtree(own)) return Keep_subtree;
   if (needs_node_) return own.empty() ? Keep_element : Descend_all;
   return own.empty() && !needs_attributes_ ? Skip : Descend_needed;
+}
+
+bool path_matcher::keeps_whole_subtree(std::span<const position> pending) const {
+  const auto keeps_all = [&](position next) { return links_[next].keeps_all_below; };
+  const auto may_come_back = [&](position next) { return links_[next].reverse_ahead.has_value(); };
+  return std::any_of(pending.begin(), pending.end(), keeps_all) &&
+         std::none_of(pending.begin(), pending.end(), may_come_back) &&
+         std::none_of(failed_here_.begin(), failed_here_.end(), may_come_back);
 }
 
 // For a path that is followed no further, but could still come back up.

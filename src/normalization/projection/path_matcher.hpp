@@ -3,14 +3,22 @@
 // All steps lie in one array, so a pending path is the index of the step that comes next. Each
 // open element has a set of them, which its children are tested against. A set holds no index
 // twice, so the work for a node is bounded by the size of the paths, however deep the node lies.
+//
+// What a child gets depends only on its parent's set and on the child's kind and name, so each
+// set is numbered once, and the decision for a set and a name is remembered: most nodes of a
+// document then cost one look-up, however many paths there are. Where a kept node's set holds a
+// path that keeps every node below it, and no path that could come back up, the node keeps its
+// subtree, and the loader reads that the plain way, testing nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundations/hashing.hpp"
 #include "normalization/projection/projection_path.hpp"
 
 namespace korvu {
@@ -46,29 +54,50 @@ class path_matcher {
 
  private:
   using position = std::uint32_t;
+  using set_number = std::uint32_t;
+
+  // What a child of a node with a given set gets.
+  struct decision {
+    projection_action taken;
+    bool needs_attributes;
+    set_number children;
+  };
+  // A document of many distinct names would otherwise make the memory grow with it.
+  static constexpr std::size_t most_decisions = 1 << 14;
 
   struct link {
     std::optional<path_step> step;  // absent at the end of a path
     bool node_only;
     std::optional<axis> reverse_ahead;  // the first reverse axis from here on
+    // Whether the path from here on keeps each node below the node where it is pending.
+    bool keeps_all_below = false;
     // The numbers of the last nodes that reached this link, and that passed it to their children.
     std::uint64_t reached_by = 0;
     std::uint64_t pending_in = 0;
   };
 
   void enter();
+  set_number set_of_pending();
+  projection_action taken(const decision& decided);
   void reach(position next, const tested_node& node);
   void add_pending(position next);
   projection_action action() const;
+  bool keeps_whole_subtree(std::span<const position> pending) const;
   void refuse_reverse_steps(position next) const;
 
   std::vector<link> links_;
   std::vector<position> first_steps_;
-  std::vector<position> pending_;        // the sets of the entered nodes, end to end
-  std::vector<std::size_t> set_starts_;  // indices into pending_
+  std::vector<std::vector<position>> sets_;  // by their numbers
+  string_map<set_number> set_numbers_;       // by the bytes of the set
+  std::vector<set_number> open_;             // the sets of the entered nodes
+  // By the parent's set number, then the child's kind, name and namespace.
+  string_map<decision> decided_;
+  std::vector<std::optional<decision>> text_decisions_;  // by the set number
+  std::string seen_, seen_set_;                          // keys, reused
 
   // Of the node that was entered last.
   std::uint64_t node_number_ = 0;
+  std::vector<position> pending_;      // the set for its children
   std::vector<position> failed_here_;  // the steps that would have stayed on it
   bool needs_node_ = false;
   bool needs_subtree_ = false;

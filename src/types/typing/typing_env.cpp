@@ -14,6 +14,10 @@ struct typing_env::variable_binding : ref_counted {
   ref<const variable_binding> older;
 };
 
+const uqname& typing_env::name_of_binding::operator()(const variable_binding* binding) const {
+  return binding->name;
+}
+
 struct typing_env::function_table : ref_counted {
   struct row {
     rqname name;
@@ -42,9 +46,10 @@ struct typing_env::function_table : ref_counted {
   std::unordered_multimap<std::size_t, row> rows;
 };
 
-typing_env::typing_env(ref<const variable_binding> variables, ref<function_table> functions,
-                       schema types)
+typing_env::typing_env(ref<const variable_binding> variables, variable_index index,
+                       ref<function_table> functions, schema types)
     : variables_(std::move(variables)),
+      index_(std::move(index)),
       functions_(std::move(functions)),
       schema_(std::move(types)) {}
 
@@ -57,27 +62,26 @@ void typing_env::add_functions(const core_module& module) {
 }
 
 typing_env typing_env::generate_tenv(const schema& types, const core_module& module) {
-  typing_env env(nullptr, make_ref<function_table>(), types);
+  typing_env env(nullptr, {}, make_ref<function_table>(), types);
   env.add_functions(module);
   return env;
 }
 
 typing_env typing_env::generate_tenv_with_tenv(const schema& types,
                                                const core_module& module) const {
-  typing_env env(variables_, make_ref<function_table>(*functions_), types);
+  typing_env env(variables_, index_, make_ref<function_table>(*functions_), types);
   env.add_functions(module);
   return env;
 }
 
 typing_env typing_env::addvar(const uqname& variable, static_type type) const {
-  return {make_ref<const variable_binding>(variable, std::move(type), variables_), functions_,
-          schema_};
+  auto added = make_ref<const variable_binding>(variable, std::move(type), variables_);
+  variable_index index = index_.bind(added.get());
+  return {std::move(added), std::move(index), functions_, schema_};
 }
 
 const static_type& typing_env::getvar(const finfo& location, const uqname& variable) const {
-  for (const variable_binding* each = variables_.get(); each; each = each->older.get()) {
-    if (each->name == variable) return each->type;
-  }
+  if (const auto* binding = index_.find(variable)) return (*binding)->type;
   throw error::query(error::Type_Error, location,
                      " Variable $" + namespaces::string_of_uqname(variable) + " undefined");
 }
@@ -92,7 +96,7 @@ std::vector<std::pair<uqname, model_ptr>> typing_env::varenv() const {
 
 typing_env typing_env::addfctn(const rqname& name, std::size_t arity,
                                function_binding binding) const {
-  typing_env env(variables_, make_ref<function_table>(*functions_), schema_);
+  typing_env env(variables_, index_, make_ref<function_table>(*functions_), schema_);
   env.updatefctn(name, arity, std::move(binding));
   return env;
 }

@@ -1,7 +1,9 @@
 // What is known statically about a query: its variables, its functions and its schema.
 //
 // An environment is cheap to copy. Copies, and environments made by addvar, share one table of
-// functions, so they all see what updatefctn and removefctn do.
+// functions, so they all see what updatefctn and removefctn do. The variables are a list, newest
+// first, for varenv; a persistent map from each name to its newest binding in that list finds a
+// variable in logarithmic time, so that a long chain of lets or globals costs n log n to type.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundations/hash_trie.hpp"
 #include "foundations/syntax/core_module.hpp"
 #include "types/schema/schema.hpp"
 
@@ -62,12 +65,18 @@ class typing_env {
 
  private:
   struct variable_binding;
+  struct name_of_binding {
+    const uqname& operator()(const variable_binding* binding) const;
+  };
+  using variable_index = hash_trie<const variable_binding*, name_of_binding>;
   struct function_table;
 
-  typing_env(ref<const variable_binding> variables, ref<function_table> functions, schema types);
+  typing_env(ref<const variable_binding> variables, variable_index index,
+             ref<function_table> functions, schema types);
   void add_functions(const core_module& module);
 
   ref<const variable_binding> variables_;
+  variable_index index_;  // into variables_, which keeps the bindings alive
   ref<function_table> functions_;
   schema schema_;
 };

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <string>
+
 #include "support/failures.hpp"
 #include "support/type_texts.hpp"
 #include "types/schema/compilation.hpp"
@@ -112,6 +114,32 @@ TEST(TypingEnv, ANewerVariableHidesAnOlderOne) {
   EXPECT_EQ(text_of(inner.getvar({}, x).type), "()");
   EXPECT_EQ(text_of(outer.getvar({}, x).type), "text");
   EXPECT_EQ(failure_of([&] { empty.getvar({}, x); }), "Type_Error:  Variable $x undefined");
+}
+
+// Enough names that the look-up goes several levels deep, each bound twice, and a prefix that
+// tells two names with the same local part apart.
+TEST(TypingEnv, ManyVariablesKeepTheirNewestBindingsAndTheirOrder) {
+  const auto name = [](int i) { return uqname{{}, "v" + std::to_string(i)}; };
+  const uqname prefixed{namespace_prefix("p"), "v0"};
+  const model_ptr text = fmkmodel(TextModel{});
+  const model_ptr empty = fmkmodel(EmptyModel{});
+  typing_env env = typing_env::generate_tenv({}, {}).addvar(prefixed, text);
+  for (int i = 0; i < 500; ++i) env = env.addvar(name(i), text);
+  const typing_env once = env;
+  for (int i = 0; i < 500; i += 2) env = env.addvar(name(i), empty);
+
+  for (int i = 0; i < 500; ++i) {
+    EXPECT_EQ(text_of(env.getvar({}, name(i)).type), i % 2 ? "text" : "()") << i;
+    EXPECT_EQ(text_of(once.getvar({}, name(i)).type), "text") << i;
+  }
+  EXPECT_EQ(text_of(env.getvar({}, prefixed).type), "text");
+  const auto variables = env.varenv();
+  ASSERT_EQ(variables.size(), 751U);
+  EXPECT_EQ(variables.front().first, name(498));
+  EXPECT_EQ(variables[250].first, name(499));
+  EXPECT_EQ(variables.back().first, prefixed);
+  EXPECT_EQ(failure_of([&] { env.getvar({}, name(500)); }),
+            "Type_Error:  Variable $v500 undefined");
 }
 
 TEST(TypingEnv, TheFunctionTableIsSharedUnlessItIsCopied) {
