@@ -171,6 +171,10 @@ JOINS = [
           "$low = $high)", n=200000),
     Shape("integers-equal", "let $l := 1 to {n} let $m := for $i in 1 to {n} return $i + {n} "
           "return $l = $m", n=200000),
+    # Joins on child elements, which pass static typing, and on keys of every numeric type.
+    Shape("static-predicate-join", "sum(for $c in $d/shop/customers/customer return "
+          "count($d/shop/customers/customer[name = $c/name]))", n=1, megabytes=8,
+          switches=UNTYPED + ("static", "projection")),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.
