@@ -175,6 +175,12 @@ JOINS = [
     Shape("static-predicate-join", "sum(for $c in $d/shop/customers/customer return "
           "count($d/shop/customers/customer[name = $c/name]))", n=1, megabytes=8,
           switches=UNTYPED + ("static", "projection")),
+    Shape("filter-against-sequence", "let $names := for $c in $d/shop/customers/customer"
+          "[position() mod 2 = 0] return data($c/name) "
+          "return count($d/shop/customers/customer[name = $names])", n=1, megabytes=8,
+          switches=UNTYPED + ("static", "projection")),
+    Shape("range-against-sequence", "let $r := ({n} idiv 2) to 2 * {n} "
+          "return count((1 to {n})[. = $r])", n=200000),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.

@@ -455,9 +455,10 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
                   [&](slot read) { return read >= variable.bound(); }))
     return std::nullopt;
 
-  const std::optional<cell_ref> cell = state.loops().cell_for(*expression, reads);
-  if (!cell) return std::nullopt;
-  linked.cell_ = *cell;
+  // Where no loop repeats the filter, one index serves a run. That pays only against a probe of
+  // several values, each of which the plain filter would compare with each item.
+  linked.cell_ = state.loops().cell_for(*expression, reads);
+  if (!linked.cell_ && !shape.rules.probes_are_sequences) return std::nullopt;
   return linked;
 }
 
@@ -467,7 +468,8 @@ const sequence& join::values_of(const operand& side, frame variables, sequence& 
 }
 
 bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
-  std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+  std::unique_ptr<cell_contents> own;
+  std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in(variables) : own;
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
   if (!index.usable) return false;

@@ -4,7 +4,9 @@
 // The first run builds a hash index of the sequence by its items' keys, in a cell of the outermost
 // level that the sequence and the keys do not depend on (invariants.hpp). Each run then probes the
 // index with its own values, and gives the items that have a matching key, once each and in the
-// order of the sequence, as the plain filter does.
+// order of the sequence, as the plain filter does. Where no loop repeats the filter, or the
+// sequence changes with each run, a probe of several values still pays for an index of its own run,
+// since the plain filter would compare each of them with each item.
 //
 // The comparison keeps its exact meaning. An untyped value beside a string or another untyped value
 // compares as a string, beside a number as a double; NaN equals nothing. Where some pair of values
@@ -51,8 +53,9 @@ class join {
  public:
   // The input, which `source` computes, is linked already, after `first_read`
   // (invariants::reads_so_far). Links the key and the probe, with the item as `item` and, if it is
-  // given, its position as `position`. Nothing where the index would not pay, outside a loop that
-  // it can serve, or would not be exact: where the input constructs nodes, whose identities would
+  // given, its position as `position`. The index lives in a cell where a loop repeats the filter
+  // and its input stays, and for one run otherwise. Nothing where the index would not pay or would
+  // not be exact: where the input constructs nodes, whose identities would
   // be new at each run, or where the probe reads the item.
   struct input {
     const cexpr_ptr& source;
@@ -79,7 +82,7 @@ class join {
   std::optional<slot> position_;
   operand probe_;
   join_rules rules_ = {};
-  cell_ref cell_ = {};
+  std::optional<cell_ref> cell_;  // none where each run builds its own index
 };
 
 // Runs the join, or `plain` where the join declines.
