@@ -239,7 +239,8 @@ class right_side {
     summary values;
   };
 
-  // A group meets only a few types, so a short list serves.
+  // A group meets only a few types, so a short list serves. What it gives stays valid while the
+  // list grows.
   const summary& summary_of(group kind, atomic_type type) {
     for (const made_summary& made : summaries_) {
       if (made.kind == kind && made.type == type) return made.values;
@@ -263,7 +264,7 @@ class right_side {
   const nsenv& namespaces_;
   const pair_rules& rules_;
   std::array<std::vector<const item*>, group_count> members_;
-  std::vector<made_summary> summaries_;
+  std::deque<made_summary> summaries_;  // which keeps its elements in place as it grows
 };
 
 }  // namespace
