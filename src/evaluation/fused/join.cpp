@@ -21,111 +21,17 @@ namespace {
 
 using index_list = std::vector<std::uint32_t>;
 
-const cexpr_ptr& without_boolean(const cexpr_ptr& expression) {
-  const cexpr_ptr* inner = operand_of(expression, namespaces::fn_uri, "boolean");
-  return inner ? without_boolean(*inner) : expression;
-}
-
-// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the
-// operand.
-const cexpr_ptr* value_side(const cexpr_ptr& expression) {
-  const std::optional<untyped_switch> shape = as_untyped_switch(expression);
-  if (!shape || !shape->otherwise.variable ||
-      !is_variable(shape->otherwise.body, *shape->otherwise.variable) ||
-      !is_cast_of(shape->cast, AtomicString, shape->untyped)) {
-    return nullptr;
+// The types of the typed variants whose values the index keys exactly.
+bool has_exact_keys(const pair_rules& rules) {
+  switch (rules.promoted_to.value_or(AtomicString)) {
+    case AtomicInt:
+    case AtomicInteger:
+    case AtomicDecimal:
+    case AtomicFloat:
+    case AtomicDouble:
+    case AtomicString: return true;
+    default: return false;
   }
-  return &shape->operand;
-}
-
-std::optional<cexpr_list> equality_operands(survey& facts, const cexpr_ptr& expression) {
-  const std::optional<call_shape> call = as_call(facts, without_boolean(expression));
-  if (!call || !call->source.name.is(namespaces::op_uri, "equal") || call->arguments.size() != 2) {
-    return std::nullopt;
-  }
-  return call->arguments;
-}
-
-// One side of an equality as the plain evaluation meets it.
-struct side {
-  cexpr_ptr operand;
-  bool is_sequence;          // of which some item must match
-  bool is_always_evaluated;  // even where the other side has no value
-};
-
-// What a condition compares, and how.
-struct equality {
-  side left;
-  side right;
-  bool casts_untyped;  // as `=` does, beside a number or a string; else as `eq`, to a string
-  std::optional<atomic_type> typed;  // the type of both operands, of a typed variant
-};
-
-// some $a in A satisfies some $b in B satisfies op:equal(...), as `=` is normalised.
-std::optional<equality> as_general_equality(survey& facts, const cexpr_ptr& condition) {
-  const auto* outer = condition->as<CSome>();
-  const auto* inner =
-      outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
-  if (!inner || inner->type) return std::nullopt;
-  const std::optional<cexpr_list> sides = equality_operands(facts, inner->condition);
-  // Between them, the two sides read $a three times, which leaves none for B.
-  if (!sides || !is_cast_after(sides->front(), outer->variable, inner->variable) ||
-      !is_cast_after(sides->back(), inner->variable, outer->variable) ||
-      facts.occurrences(outer->variable) != 3) {
-    return std::nullopt;
-  }
-  return equality{{outer->input, true, true}, {inner->input, true, false}, true};
-}
-
-std::optional<equality> as_value_equality(survey& facts, const cexpr_ptr& condition) {
-  const std::optional<cexpr_list> sides = equality_operands(facts, condition);
-  const cexpr_ptr* left = sides ? value_side(sides->front()) : nullptr;
-  const cexpr_ptr* right = sides ? value_side(sides->back()) : nullptr;
-  if (!left || !right) return std::nullopt;
-  return equality{{*left, false, true}, {*right, false, true}, false};
-}
-
-// The typed variants of eq whose operands have an exact hash here, with the type of those.
-constexpr std::pair<const char*, atomic_type> typed_equalities[] = {
-    {"int-equal", AtomicInt},         {"integer-equal", AtomicInteger},
-    {"decimal-equal", AtomicDecimal}, {"float-equal", AtomicFloat},
-    {"double-equal", AtomicDouble},   {"string-equal", AtomicString},
-};
-
-// Static typing leaves a typed variant, inside a quantifier for each side that may have more than
-// one item: some $a in A satisfies some $b in B satisfies op:T-equal($a, $b), or some $b in B
-// satisfies op:T-equal(A, $b), or op:T-equal(A, B), in either order.
-std::optional<equality> as_typed_equality(survey& facts, const cexpr_ptr& condition) {
-  std::vector<const CSome*> loops;
-  const cexpr* inner = without_boolean(condition).get();
-  for (const auto* some = inner->as<CSome>(); some && !some->type && loops.size() < 2;
-       some = inner->as<CSome>()) {
-    loops.push_back(some);
-    inner = without_boolean(some->condition).get();
-  }
-  const cexpr_ptr core =
-      loops.empty() ? without_boolean(condition) : without_boolean(loops.back()->condition);
-  const std::optional<call_shape> call = as_call(facts, core);
-  if (!call || call->arguments.size() != 2) return std::nullopt;
-  const auto found = std::find_if(
-      std::begin(typed_equalities), std::end(typed_equalities),
-      [&](const auto& each) { return call->source.name.is(namespaces::op_uri, each.first); });
-  if (found == std::end(typed_equalities)) return std::nullopt;
-  // A side that is the variable of a quantifier stands for its input. Anything else runs once the
-  // inputs of all the quantifiers have an item.
-  std::size_t taken = 0;
-  const auto side_of = [&](const cexpr_ptr& argument) -> side {
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-      if (is_variable(argument, loops[i]->variable) && facts.occurrences(loops[i]->variable) == 1) {
-        ++taken;
-        return {loops[i]->input, true, i == 0};
-      }
-    }
-    return {argument, false, loops.empty()};
-  };
-  equality typed{side_of(call->arguments[0]), side_of(call->arguments[1]), false, found->second};
-  if (taken != loops.size()) return std::nullopt;
-  return typed;
 }
 
 // The positions that have each key, in the order of the input. The first is in the chain itself,
@@ -535,12 +441,13 @@ class join_index final : public cell_contents {
 
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
                                   function_ref<bool(const cexpr_ptr&)> reads_item) {
-  std::optional<equality> compared = as_general_equality(facts, without_boolean(condition));
-  if (!compared) compared = as_value_equality(facts, condition);
-  if (!compared) compared = as_typed_equality(facts, condition);
-  if (!compared) return std::nullopt;
-  side key = compared->left;
-  side probe = compared->right;
+  const std::optional<comparison_form> compared = as_comparison(facts, condition);
+  if (!compared || compared->rules.which != arithmetic::comparison::equal ||
+      !has_exact_keys(compared->rules)) {
+    return std::nullopt;
+  }
+  compared_side key = compared->left;
+  compared_side probe = compared->right;
   if (!reads_item(key.operand)) std::swap(key, probe);
   constexpr std::uint8_t effects = dependence::prints | dependence::constructs;
   if (!reads_item(key.operand) || reads_item(probe.operand) ||
@@ -549,8 +456,8 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
   }
   return join_shape{key.operand,
                     probe.operand,
-                    {compared->casts_untyped, key.is_sequence, probe.is_sequence,
-                     probe.is_always_evaluated, compared->typed}};
+                    {compared->rules.converts_untyped, key.is_sequence, probe.is_sequence,
+                     probe.is_always_evaluated, compared->rules.promoted_to}};
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {

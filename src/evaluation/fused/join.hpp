@@ -9,9 +9,14 @@
 // since the plain filter would compare each of them with each item.
 //
 // The comparison keeps its exact meaning. An untyped value beside a string or another untyped value
-// compares as a string, beside a number as a double; NaN equals nothing. Where some pair of values
-// would be an error, or is of a type that has no exact hash here (a decimal, a float, a date), or
-// where computing a key or a probe fails, the join declines, and the plain filter runs instead, so
+// compares as a string, beside a number as a double; NaN equals nothing. Numbers are kept by the
+// kind that a comparison meets them as: integers and decimals exactly, whatever their type, floats
+// and doubles by their value. A probe looks up each kind as the comparison promotes one of the two,
+// so 1, 1.0 and 1e0 meet, and 0.1 and 0.10000000000000000001 differ, though both equal 0.1e0. The
+// promoted keys of the exact ones are made when a probe first needs them. A typed variant promotes
+// both of its operands, so its keys and probes are promoted as they arrive. Where some pair of
+// values would be an error, or is of a type that has no hash here (a date, a QName), or where
+// computing a key or a probe fails, the join declines, and the plain filter runs instead, so
 // that it decides on the error too. The keys and the probe never print nor construct nodes, so
 // computing them in another order than the plain filter does changes nothing else.
 #pragma once
