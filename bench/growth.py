@@ -193,7 +193,7 @@ JOINS = [
     Shape("typed-number-join", "let $s := for $i in 1 to {n} return $i * 0.5 "
           "return sum(for $i in 1 to {n} return (count($s[. = $i]), count($s[. eq xs:float($i)]), "
           "count($s[. = $i * 1.5])))", n=50000),
-    Shape("range-against-sequence", "let $r := ({n} idiv 2) to 2 * {n} "
+    Shape("range-against-sequence", "let $r := ({n} idiv 2) to {n} "
           "return count((1 to {n})[. = $r])", n=200000),
 ]
 

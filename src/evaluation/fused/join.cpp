@@ -501,7 +501,26 @@ const sequence& join::values_of(const operand& side, frame variables, sequence& 
   return rules_.typed ? side.view(variables, scratch) : side.atomized(variables, scratch);
 }
 
+// Null where computing the values fails, so that the plain filter decides on the error.
+const sequence* join::probe_values(frame variables, sequence& scratch) const {
+  try {
+    return &values_of(probe_, variables, scratch);
+  } catch (const error::query&) {
+    return nullptr;
+  } catch (const xerror::xquery_error&) {
+    return nullptr;
+  }
+}
+
 bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
+  sequence scratch;
+  const sequence* values = nullptr;
+  // Against a few values, the plain filter costs less than an index for one run.
+  constexpr std::size_t few_values = 8;
+  if (!cell_) {
+    values = probe_values(variables, scratch);
+    if (!values || values->size() < few_values) return false;
+  }
   std::unique_ptr<cell_contents> own;
   std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in(variables) : own;
   if (!cell) cell = build(variables);
@@ -511,10 +530,10 @@ bool join::select(frame variables, function_ref<void(std::size_t, const item&)> 
   if (index.items.empty() || (index.keys_seen == 0 && !rules_.probe_always_evaluated)) {
     return true;
   }
+  if (!values) values = probe_values(variables, scratch);
   index_list found;
   try {
-    sequence scratch;
-    if (!index.probe(values_of(probe_, variables, scratch), found)) return false;
+    if (!values || !index.probe(*values, found)) return false;
   } catch (const error::query&) {
     return false;
   } catch (const xerror::xquery_error&) {

@@ -80,6 +80,7 @@ class join {
 
   std::unique_ptr<cell_contents> build(frame variables) const;
   const sequence& values_of(const operand& side, frame variables, sequence& scratch) const;
+  const sequence* probe_values(frame variables, sequence& scratch) const;
 
   const nsenv* namespaces_;
   operand input_;

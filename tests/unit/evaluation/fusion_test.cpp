@@ -251,7 +251,11 @@ TEST_F(fusion, agrees_on_joins_over_every_pair_of_key_types) {
       for (const std::string& probe : probes) {
         expect_agreement("for $p in " + probe + " return count((" + key + ")[. " + name + " $p])");
       }
-      expect_agreement("(" + key + ")[. " + name + " (1, 0.1e0, xs:float(0.5), '1')]");
+      for (const char* several : {"(1, 0.1e0, xs:float(0.5), 2.0, 3, 0.1, -0e0, 4, 5)",
+                                  "(xs:untyped('1'), '0.1', '', 'x', 'y', 'z', '1', '2', '3')",
+                                  "(1, 2, 3, 4, 5, 6, 7, 8, '1')"}) {
+        expect_agreement("(" + key + ")[. " + name + " " + several + "]");
+      }
     }
   }
 }
