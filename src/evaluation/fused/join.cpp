@@ -255,16 +255,16 @@ class join_index final : public cell_contents {
                                         [&](const item& value) { return is_taken(value); });
   }
 
-  // Whether a typed variant takes the value as it is, or promoted to its type. A whole number is
-  // taken as a decimal, and any number that a promotion reaches as a float or a double.
+  // Whether a typed variant takes the value as it is, or promoted to its type. An int is taken as
+  // an integer, any whole number as a decimal, and any number that a promotion reaches as a float
+  // or a double.
   bool is_taken(const item& value) const {
     const atomic_type type = *rules_.typed;
     if (value.is(type)) return true;
     const std::optional<number_kind> kind =
         value.is_atomic() ? kind_of_number(value) : std::nullopt;
     switch (type) {
-      case AtomicInt:
-      case AtomicInteger: return value.is(AtomicInt) || value.is(AtomicInteger);
+      case AtomicInteger: return value.is(AtomicInt);
       case AtomicDecimal:
       case AtomicFloat: return kind == number_kind::exact;
       case AtomicDouble: return kind == number_kind::exact || kind == number_kind::single;
