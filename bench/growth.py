@@ -202,6 +202,30 @@ JOINS = [
           "count($t//b/descendant::*[position() = (1, last())]), "
           "count($t//b/descendant::*[position() > 1]))", n=200000,
           switches=tuple(SWITCHES), writer=write_deep),
+    # Joins on child elements, which pass static typing, and on keys of every numeric type.
+    Shape("static-predicate-join", "sum(for $c in $d/shop/customers/customer return "
+          "count($d/shop/customers/customer[name = $c/name]))", n=1, megabytes=8,
+          switches=UNTYPED + ("static", "projection")),
+    Shape("filter-against-sequence", "let $names := for $c in $d/shop/customers/customer"
+          "[position() mod 2 = 0] return data($c/name) "
+          "return count($d/shop/customers/customer[name = $names])", n=1, megabytes=8,
+          switches=UNTYPED + ("static", "projection")),
+    Shape("decimal-join", "sum(for $p in $d/shop/products/product return count("
+          "$d/shop/products/product[xs:decimal(price[1]) = xs:decimal($p/price[1])]))",
+          n=1, megabytes=8, switches=UNTYPED + ("projection",)),
+    Shape("mixed-number-join", "sum((for $p in $d/shop/products/product return count("
+          "$d/shop/products/product[xs:integer(100 * xs:decimal(price[1])) "
+          "eq 100 * xs:decimal($p/price[1])]), "
+          "for $p in $d/shop/products/product return count("
+          "$d/shop/products/product[price = xs:decimal($p/price[1])]), "
+          "for $p in $d/shop/products/product return count("
+          "$d/shop/products/product[xs:float(price[1]) = xs:decimal($p/price[1])])))",
+          n=1, megabytes=4, switches=UNTYPED + ("projection",)),
+    Shape("typed-number-join", "let $s := for $i in 1 to {n} return $i * 0.5 "
+          "return sum(for $i in 1 to {n} return (count($s[. = $i]), count($s[. eq xs:float($i)]), "
+          "count($s[. = $i * 1.5])))", n=50000),
+    Shape("range-against-sequence", "let $r := ({n} idiv 2) to {n} "
+          "return count((1 to {n})[. = $r])", n=200000),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.

@@ -13,6 +13,25 @@
 #include "foundations/values/lexical_forms.hpp"
 
 namespace korvu::cast {
+
+decimal exact_value_of(const atomic_value& number) {
+  switch (number.type()) {
+    case AtomicInt: return integer(number.get<AtomicInt>());
+    case AtomicInteger: return number.get<AtomicInteger>();
+    default: return number.get<AtomicDecimal>();
+  }
+}
+
+double double_value_of(const atomic_value& number) {
+  switch (number.type()) {
+    case AtomicInt: return number.get<AtomicInt>();
+    case AtomicInteger: return number.get<AtomicInteger>().to_double();
+    case AtomicDecimal: return number.get<AtomicDecimal>().to_double();
+    case AtomicFloat: return number.get<AtomicFloat>();
+    default: return number.get<AtomicDouble>();
+  }
+}
+
 namespace {
 
 using datatypes::capitalised_name_of;
@@ -72,24 +91,6 @@ std::optional<atomic_value> from_text(const nsenv& env, atomic_type target, std:
   if (target == AtomicAnyURI || (target == AtomicQName && qname_lexer::parse_qname(text)))
     return datatypes::value_of_untyped(env, target, text);
   return datatypes::parse_value(env, target, text);
-}
-
-decimal exact_value_of(const atomic_value& number) {
-  switch (number.type()) {
-    case AtomicInt: return integer(number.get<AtomicInt>());
-    case AtomicInteger: return number.get<AtomicInteger>();
-    default: return number.get<AtomicDecimal>();
-  }
-}
-
-double double_value_of(const atomic_value& number) {
-  switch (number.type()) {
-    case AtomicInt: return number.get<AtomicInt>();
-    case AtomicInteger: return number.get<AtomicInteger>().to_double();
-    case AtomicDecimal: return number.get<AtomicDecimal>().to_double();
-    case AtomicFloat: return number.get<AtomicFloat>();
-    default: return number.get<AtomicDouble>();
-  }
 }
 
 std::optional<atomic_value> from_exact_number(atomic_type target, const decimal& number) {

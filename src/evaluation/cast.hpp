@@ -8,6 +8,11 @@
 
 namespace korvu::cast {
 
+// The value of a number of an exact type: an xs:int, an xs:integer or an xs:decimal.
+decimal exact_value_of(const atomic_value& number);
+// The value of any number as a double, as a cast to xs:double gives it.
+double double_value_of(const atomic_value& number);
+
 atomic_value eval_cast(const nsenv& env, atomic_type target, const atomic_value& value);
 
 // For trying the parameter types of several signatures on untyped data. Gives nothing, and costs no

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace korvu::fused {
 namespace {
@@ -16,10 +17,70 @@ constexpr std::array typed_variants = {AtomicDouble,  AtomicFloat,  AtomicDecima
                                        AtomicInteger, AtomicInt,    AtomicString,
                                        AtomicQName,   AtomicAnyURI, AtomicBoolean};
 
+// The expression without the calls of fn:boolean around it.
+const cexpr_ptr& without_boolean(const cexpr_ptr& expression) {
+  const cexpr_ptr* inner = operand_of(expression, namespaces::fn_uri, "boolean");
+  return inner ? without_boolean(*inner) : expression;
+}
+
 // The condition of an untyped quantifier, without the fn:boolean around it.
-const cexpr_ptr& bare_condition(const CSome& some) {
-  const cexpr_ptr* inner = operand_of(some.condition, namespaces::fn_uri, "boolean");
-  return inner ? *inner : some.condition;
+const cexpr_ptr& bare_condition(const CSome& some) { return without_boolean(some.condition); }
+
+// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the
+// operand.
+const cexpr_ptr* value_side(const cexpr_ptr& expression) {
+  const std::optional<untyped_switch> shape = as_untyped_switch(expression);
+  if (!shape || !shape->otherwise.variable ||
+      !is_variable(shape->otherwise.body, *shape->otherwise.variable) ||
+      !is_cast_of(shape->cast, AtomicString, shape->untyped)) {
+    return nullptr;
+  }
+  return &shape->operand;
+}
+
+// op(A', B'), where each side casts an untyped value as a string, as a value comparison is
+// normalised.
+std::optional<comparison_form> as_value_comparison(survey& facts, const cexpr_ptr& condition) {
+  const std::optional<call_shape> call = as_call(facts, without_boolean(condition));
+  std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
+  if (!rules || rules->promoted_to) return std::nullopt;
+  const cexpr_ptr* left = value_side(call->arguments[0]);
+  const cexpr_ptr* right = value_side(call->arguments[1]);
+  if (!left || !right) return std::nullopt;
+  rules->converts_untyped = false;
+  return comparison_form{*rules, {*left, false, true}, {*right, false, true}};
+}
+
+// A typed variant: some $a in A satisfies some $b in B satisfies op:T-op($a, $b), or some $b in B
+// satisfies op:T-op(A, $b), or op:T-op(A, B), in either order.
+std::optional<comparison_form> as_typed_comparison(survey& facts, const cexpr_ptr& condition) {
+  std::vector<const CSome*> loops;
+  const cexpr* inner = without_boolean(condition).get();
+  for (const auto* some = inner->as<CSome>(); some && !some->type && loops.size() < 2;
+       some = inner->as<CSome>()) {
+    loops.push_back(some);
+    inner = without_boolean(some->condition).get();
+  }
+  const cexpr_ptr core =
+      loops.empty() ? without_boolean(condition) : without_boolean(loops.back()->condition);
+  const std::optional<call_shape> call = as_call(facts, core);
+  const std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
+  if (!rules || !rules->promoted_to) return std::nullopt;
+  // A side that is the variable of a quantifier stands for its input. Anything else runs once the
+  // inputs of all the quantifiers have an item.
+  std::size_t taken = 0;
+  const auto side_of = [&](const cexpr_ptr& argument) -> compared_side {
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+      if (is_variable(argument, loops[i]->variable) && facts.occurrences(loops[i]->variable) == 1) {
+        ++taken;
+        return {loops[i]->input, true, i == 0};
+      }
+    }
+    return {argument, false, loops.empty()};
+  };
+  comparison_form typed{*rules, side_of(call->arguments[0]), side_of(call->arguments[1])};
+  if (taken != loops.size()) return std::nullopt;
+  return typed;
 }
 
 }  // namespace
@@ -98,6 +159,20 @@ std::optional<general_comparison> as_general_comparison(survey& facts,
     return std::nullopt;
   }
   return general_comparison{std::move(*call), *rules, outer->input, inner->input};
+}
+
+}  // namespace korvu::fused
+
+namespace korvu::fused {
+
+std::optional<comparison_form> as_comparison(survey& facts, const cexpr_ptr& condition) {
+  if (auto general = as_general_comparison(facts, without_boolean(condition))) {
+    return comparison_form{general->rules,
+                           {std::move(general->left), true, true},
+                           {std::move(general->right), true, false}};
+  }
+  if (std::optional<comparison_form> value = as_value_comparison(facts, condition)) return value;
+  return as_typed_comparison(facts, condition);
 }
 
 }  // namespace korvu::fused

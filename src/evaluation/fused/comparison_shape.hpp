@@ -1,6 +1,8 @@
 // Recognisers of the forms that a comparison takes: the existential one of a general comparison,
-// with or without the casts of untyped items that the optimiser may leave out, and a single call of
-// a comparison operator, generic or typed.
+// with or without the casts of untyped items that the optimiser may leave out, a value comparison
+// with its casts, and a typed variant that static typing chose, inside a quantifier for each side
+// that may have more than one item. Every fused operation that serves comparisons finds them here,
+// so that all the forms of one comparison meet the same fast paths.
 #pragma once
 
 #include <optional>
@@ -34,5 +36,20 @@ struct general_comparison {
   cexpr_ptr right;  // B
 };
 std::optional<general_comparison> as_general_comparison(survey& facts, const cexpr_ptr& expression);
+
+// One side of a comparison as the plain evaluation meets it.
+struct compared_side {
+  cexpr_ptr operand;
+  bool is_sequence;          // of which some item must compare true; else one value
+  bool is_always_evaluated;  // even where the other side has no item
+};
+
+// What a condition compares, and how, in whichever of the forms above it takes.
+struct comparison_form {
+  pair_rules rules;
+  compared_side left;
+  compared_side right;
+};
+std::optional<comparison_form> as_comparison(survey& facts, const cexpr_ptr& condition);
 
 }  // namespace korvu::fused

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,8 @@
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
+#include "foundations/assertion.hpp"
+#include "foundations/open_table.hpp"
 #include "foundations/syntax/substitution.hpp"
 
 namespace korvu::fused {
@@ -20,130 +21,17 @@ namespace {
 
 using index_list = std::vector<std::uint32_t>;
 
-const cexpr_ptr& without_boolean(const cexpr_ptr& expression) {
-  const cexpr_ptr* inner = operand_of(expression, namespaces::fn_uri, "boolean");
-  return inner ? without_boolean(*inner) : expression;
-}
-
-// One side of a value comparison: the operand, cast as a string if it is untyped. Gives the
-// operand.
-const cexpr_ptr* value_side(const cexpr_ptr& expression) {
-  const std::optional<untyped_switch> shape = as_untyped_switch(expression);
-  if (!shape || !shape->otherwise.variable ||
-      !is_variable(shape->otherwise.body, *shape->otherwise.variable) ||
-      !is_cast_of(shape->cast, AtomicString, shape->untyped)) {
-    return nullptr;
+// The types of the typed variants whose values the index keys exactly.
+bool has_exact_keys(const pair_rules& rules) {
+  switch (rules.promoted_to.value_or(AtomicString)) {
+    case AtomicInt:
+    case AtomicInteger:
+    case AtomicDecimal:
+    case AtomicFloat:
+    case AtomicDouble:
+    case AtomicString: return true;
+    default: return false;
   }
-  return &shape->operand;
-}
-
-std::optional<cexpr_list> equality_operands(survey& facts, const cexpr_ptr& expression) {
-  const std::optional<call_shape> call = as_call(facts, without_boolean(expression));
-  if (!call || !call->source.name.is(namespaces::op_uri, "equal") || call->arguments.size() != 2) {
-    return std::nullopt;
-  }
-  return call->arguments;
-}
-
-// One side of an equality as the plain evaluation meets it.
-struct side {
-  cexpr_ptr operand;
-  bool is_sequence;          // of which some item must match
-  bool is_always_evaluated;  // even where the other side has no value
-};
-
-// What a condition compares, and how.
-struct equality {
-  side left;
-  side right;
-  bool casts_untyped;  // as `=` does, beside a number or a string; else as `eq`, to a string
-  std::optional<atomic_type> typed;  // the type of both operands, of a typed variant
-};
-
-// some $a in A satisfies some $b in B satisfies op:equal(...), as `=` is normalised.
-std::optional<equality> as_general_equality(survey& facts, const cexpr_ptr& condition) {
-  const auto* outer = condition->as<CSome>();
-  const auto* inner =
-      outer && !outer->type ? without_boolean(outer->condition)->as<CSome>() : nullptr;
-  if (!inner || inner->type) return std::nullopt;
-  const std::optional<cexpr_list> sides = equality_operands(facts, inner->condition);
-  // Between them, the two sides read $a three times, which leaves none for B.
-  if (!sides || !is_cast_after(sides->front(), outer->variable, inner->variable) ||
-      !is_cast_after(sides->back(), inner->variable, outer->variable) ||
-      facts.occurrences(outer->variable) != 3) {
-    return std::nullopt;
-  }
-  return equality{{outer->input, true, true}, {inner->input, true, false}, true};
-}
-
-std::optional<equality> as_value_equality(survey& facts, const cexpr_ptr& condition) {
-  const std::optional<cexpr_list> sides = equality_operands(facts, condition);
-  const cexpr_ptr* left = sides ? value_side(sides->front()) : nullptr;
-  const cexpr_ptr* right = sides ? value_side(sides->back()) : nullptr;
-  if (!left || !right) return std::nullopt;
-  return equality{{*left, false, true}, {*right, false, true}, false};
-}
-
-// The typed variants of eq whose operands have an exact hash here, with the type of those.
-constexpr std::pair<const char*, atomic_type> typed_equalities[] = {
-    {"int-equal", AtomicInt},
-    {"integer-equal", AtomicInteger},
-    {"double-equal", AtomicDouble},
-    {"string-equal", AtomicString},
-};
-
-// Static typing leaves a typed variant, inside a quantifier for each side that may have more than
-// one item: some $a in A satisfies some $b in B satisfies op:T-equal($a, $b), or some $b in B
-// satisfies op:T-equal(A, $b), or op:T-equal(A, B), in either order.
-std::optional<equality> as_typed_equality(survey& facts, const cexpr_ptr& condition) {
-  std::vector<const CSome*> loops;
-  const cexpr* inner = without_boolean(condition).get();
-  for (const auto* some = inner->as<CSome>(); some && !some->type && loops.size() < 2;
-       some = inner->as<CSome>()) {
-    loops.push_back(some);
-    inner = without_boolean(some->condition).get();
-  }
-  const cexpr_ptr core =
-      loops.empty() ? without_boolean(condition) : without_boolean(loops.back()->condition);
-  const std::optional<call_shape> call = as_call(facts, core);
-  if (!call || call->arguments.size() != 2) return std::nullopt;
-  const auto found = std::find_if(
-      std::begin(typed_equalities), std::end(typed_equalities),
-      [&](const auto& each) { return call->source.name.is(namespaces::op_uri, each.first); });
-  if (found == std::end(typed_equalities)) return std::nullopt;
-  // A side that is the variable of a quantifier stands for its input. Anything else runs once the
-  // inputs of all the quantifiers have an item.
-  std::size_t taken = 0;
-  const auto side_of = [&](const cexpr_ptr& argument) -> side {
-    for (std::size_t i = 0; i < loops.size(); ++i) {
-      if (is_variable(argument, loops[i]->variable) && facts.occurrences(loops[i]->variable) == 1) {
-        ++taken;
-        return {loops[i]->input, true, i == 0};
-      }
-    }
-    return {argument, false, loops.empty()};
-  };
-  equality typed{side_of(call->arguments[0]), side_of(call->arguments[1]), false, found->second};
-  if (taken != loops.size()) return std::nullopt;
-  return typed;
-}
-
-// The double that equals a number exactly, where comparing it as a double is what the operator
-// does: doubles, and integers that a double holds exactly.
-std::optional<double> exact_double(const item& value) {
-  constexpr std::int64_t exact_limit = std::int64_t{1} << std::numeric_limits<double>::digits;
-  std::optional<std::int64_t> whole;
-  if (value.is(AtomicDouble)) return value.get_atomic().get<AtomicDouble>();
-  if (value.is(AtomicInt)) whole = value.get_atomic().get<AtomicInt>();
-  if (value.is(AtomicInteger)) whole = value.get_atomic().get<AtomicInteger>().to_int64();
-  if (!whole || *whole < -exact_limit || *whole > exact_limit) return std::nullopt;
-  return static_cast<double>(*whole);
-}
-
-// The key of a double; nothing for NaN, which equals nothing. Zero has one sign.
-std::optional<double> number_key(double value) {
-  if (value != value) return std::nullopt;
-  return value == 0 ? 0.0 : value;
 }
 
 // The positions that have each key, in the order of the input. The first is in the chain itself,
@@ -163,6 +51,7 @@ class position_chains {
       return;
     }
     const std::uint32_t last = keyed.last == end ? keyed.first : links_[keyed.last].position;
+    KORVU_ASSERT(last <= position);
     if (last == position) return;
     const auto next = static_cast<std::uint32_t>(links_.size());
     (keyed.last == end ? keyed.rest : links_[keyed.last].next) = next;
@@ -186,17 +75,34 @@ class position_chains {
   std::vector<link> links_;
 };
 
-// Doubles as keys. Their low bits are often all zero, so the high ones are mixed in.
-struct number_keys {
+// Doubles as keys: doubles, floats, and the other numbers as a comparison promotes them.
+struct double_keys {
   using key = double;
   using stored = double;
 
-  static std::size_t hash(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    return (bits ^ (bits >> 29)) * 0x9e3779b97f4a7c15;
-  }
+  static std::uint64_t hash(double value) { return std::bit_cast<std::uint64_t>(value); }
   bool equal(double kept, double value) const { return kept == value; }
   double store(double value) { return value; }
+};
+
+// Whole numbers that a machine word holds as keys, whatever their type.
+struct whole_keys {
+  using key = std::int64_t;
+  using stored = std::int64_t;
+
+  static std::uint64_t hash(std::int64_t value) { return static_cast<std::uint64_t>(value); }
+  bool equal(std::int64_t kept, std::int64_t value) const { return kept == value; }
+  std::int64_t store(std::int64_t value) { return value; }
+};
+
+// The other integers and decimals as keys, compared exactly.
+struct exact_keys {
+  using key = const decimal&;
+  using stored = decimal;
+
+  static std::uint64_t hash(const decimal& value) { return value.hash(); }
+  bool equal(const decimal& kept, const decimal& value) const { return kept == value; }
+  decimal store(const decimal& value) { return value; }
 };
 
 // Texts as keys, kept in one buffer, so that a key costs no allocation of its own.
@@ -207,7 +113,7 @@ struct text_keys {
     std::size_t size;
   };
 
-  static std::size_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+  static std::uint64_t hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
   bool equal(stored kept, std::string_view text) const {
     return std::string_view(bytes).substr(kept.offset, kept.size) == text;
   }
@@ -220,66 +126,93 @@ struct text_keys {
   std::string bytes;
 };
 
-// The chains by key. Open addressing keeps a probe to about one cache miss, where a map of nodes
-// takes several, which a large input makes slower by the size.
+// The chains by key.
 template <typename Keys>
 class chain_table {
  public:
   using chain = position_chains::chain;
   using key = typename Keys::key;
 
+  bool empty() const { return entries_.size() == 0; }
+
   const chain* find(key wanted) const {
-    if (entries_.empty()) return nullptr;
-    const std::size_t hash = Keys::hash(wanted);
-    for (std::size_t at = place_of(hash);; at = (at + 1) & mask()) {
-      const entry& next = entries_[at];
-      if (!next.is_used) return nullptr;
-      if (next.hash == hash && keys_.equal(next.kept, wanted)) return &next.value;
-    }
+    const entry* found = entries_.find(hash_tag(Keys::hash(wanted)), holding(wanted));
+    return found ? &found->value : nullptr;
   }
 
   std::pair<chain*, bool> try_emplace(key wanted) {
-    if (2 * (size_ + 1) > entries_.size()) grow();
-    const std::size_t hash = Keys::hash(wanted);
-    std::size_t at = place_of(hash);
-    for (; entries_[at].is_used; at = (at + 1) & mask()) {
-      entry& next = entries_[at];
-      if (next.hash == hash && keys_.equal(next.kept, wanted)) return {&next.value, false};
-    }
-    entries_[at] = {hash, keys_.store(wanted), {}, true};
-    ++size_;
-    return {&entries_[at].value, true};
+    const std::uint32_t tag = hash_tag(Keys::hash(wanted));
+    const auto [found, is_new] = entries_.find_or_take(tag, holding(wanted));
+    if (is_new) *found = {tag, keys_.store(wanted), {}, true};
+    return {&found->value, is_new};
+  }
+
+  // Calls `visit` with each key that the table keeps, and its chain.
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    entries_.for_each([&](const entry& each) { visit(each.kept, each.value); });
   }
 
  private:
   struct entry {
-    std::size_t hash;
+    std::uint32_t tag;
     typename Keys::stored kept;
     chain value;
     bool is_used;
   };
+  // At most half full, so that probes stay short.
+  struct layout {
+    static bool is_free(const entry& each) { return !each.is_used; }
+    static std::uint32_t tag_of(const entry& each) { return each.tag; }
+    static constexpr std::size_t load = 2;
+  };
 
-  std::size_t mask() const { return entries_.size() - 1; }
-  std::size_t place_of(std::size_t hash) const { return (hash >> 20 ^ hash) & mask(); }
-
-  void grow() {
-    std::vector<entry> old(std::max<std::size_t>(16, 2 * entries_.size()));
-    old.swap(entries_);
-    for (const entry& moved : old) {
-      if (!moved.is_used) continue;
-      std::size_t at = place_of(moved.hash);
-      while (entries_[at].is_used) at = (at + 1) & mask();
-      entries_[at] = moved;
-    }
+  auto holding(const key& wanted) const {
+    return [this, &wanted](const entry& each) { return keys_.equal(each.kept, wanted); };
   }
 
   Keys keys_;
-  std::vector<entry> entries_;
-  std::size_t size_ = 0;
+  open_table<entry, layout> entries_;
 };
 
-using number_table = chain_table<number_keys>;
+using double_table = chain_table<double_keys>;
+using whole_table = chain_table<whole_keys>;
+using exact_table = chain_table<exact_keys>;
 using text_table = chain_table<text_keys>;
+
+// How a comparison meets a number: integers and decimals exactly, a float as a float, a double or
+// an untyped value cast for the purpose as a double. Of two numbers, it promotes the one of the
+// earlier kind to the type of the other.
+enum class number_kind : std::uint8_t { exact, single, real, untyped };
+
+std::optional<number_kind> kind_of_number(const item& value) {
+  switch (value.get_atomic().type()) {
+    case AtomicInt:
+    case AtomicInteger:
+    case AtomicDecimal: return number_kind::exact;
+    case AtomicFloat: return number_kind::single;
+    case AtomicDouble: return number_kind::real;
+    default: return std::nullopt;
+  }
+}
+
+// The value of an integer or a decimal that is whole and fits a machine word.
+std::optional<std::int64_t> whole_value(const atomic_value& value) {
+  switch (value.type()) {
+    case AtomicInt: return value.get<AtomicInt>();
+    case AtomicInteger: return value.get<AtomicInteger>().to_int64();
+    default: {
+      const decimal number = value.get<AtomicDecimal>();
+      return number.is_integral() ? number.to_integer().to_int64() : std::nullopt;
+    }
+  }
+}
+
+// The key of a double; nothing for NaN, which equals nothing. Zero has one sign.
+std::optional<double> double_key(double value) {
+  if (value != value) return std::nullopt;
+  return value == 0 ? 0.0 : value;
+}
 
 // The index of one input, for one operator.
 class join_index final : public cell_contents {
@@ -293,7 +226,7 @@ class join_index final : public cell_contents {
     if (!fits(keys, rules_.keys_are_sequences)) usable = false;
     keys_seen += keys.size();
     for (const item& key : keys) {
-      if (usable) add(key, position);
+      if (usable) add(as_typed(key), position);
     }
   }
 
@@ -302,7 +235,7 @@ class join_index final : public cell_contents {
     if (!fits(values, rules_.probes_are_sequences)) return false;
     std::size_t chains = 0;
     for (const item& value : values) {
-      if (!probe(value, found, chains)) return false;
+      if (!probe(as_typed(value), found, chains)) return false;
     }
     if (chains > 1) {
       std::sort(found.begin(), found.end());
@@ -319,68 +252,157 @@ class join_index final : public cell_contents {
   bool fits(const sequence& values, bool may_be_many) const {
     if (!may_be_many && values.size() != 1) return false;
     return !rules_.typed || std::all_of(values.begin(), values.end(),
-                                        [&](const item& value) { return value.is(*rules_.typed); });
+                                        [&](const item& value) { return is_taken(value); });
+  }
+
+  // Whether a typed variant takes the value as it is, or promoted to its type. An int is taken as
+  // an integer, any whole number as a decimal, and any number that a promotion reaches as a float
+  // or a double.
+  bool is_taken(const item& value) const {
+    const atomic_type type = *rules_.typed;
+    if (value.is(type)) return true;
+    const std::optional<number_kind> kind =
+        value.is_atomic() ? kind_of_number(value) : std::nullopt;
+    switch (type) {
+      case AtomicInteger: return value.is(AtomicInt);
+      case AtomicDecimal:
+      case AtomicFloat: return kind == number_kind::exact;
+      case AtomicDouble: return kind == number_kind::exact || kind == number_kind::single;
+      default: return false;
+    }
+  }
+
+  // The value as a typed variant compares it. Of two numbers that a promotion brings to a float or
+  // a double, both are promoted, so that two decimals that the promotion makes equal are equal.
+  item as_typed(const item& value) const {
+    const bool promotes = rules_.typed == AtomicFloat || rules_.typed == AtomicDouble;
+    if (!promotes || value.is(*rules_.typed)) return value;
+    return cast::eval_cast(namespaces_, *rules_.typed, value.get_atomic());
   }
 
   bool is_text(const item& value) const {
     return value.is(AtomicString) || (!rules_.casts_untyped && value.is(AtomicUntyped));
   }
 
+  bool has_numbers() const {
+    return !by_whole_.empty() || !by_exact_.empty() || !by_single_.empty() || !by_real_.empty();
+  }
+
   void add(const item& key, std::uint32_t position) {
-    if (key.is(AtomicUntyped) && rules_.casts_untyped) {
+    if (!key.is_atomic()) {
+      usable = false;
+    } else if (key.is(AtomicUntyped) && rules_.casts_untyped) {
       add_text(key, position);
       const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
       if (!number) {
         has_untyped_not_number_ = true;
-      } else if (const auto found = number_key(number->get<AtomicDouble>())) {
+      } else if (const auto found = double_key(number->get<AtomicDouble>())) {
         add_to(by_untyped_number_, *found, position);
       }
     } else if (is_text(key)) {
       has_strings_ = true;
       add_text(key, position);
-    } else if (const std::optional<double> number = exact_double(key)) {
-      has_numbers_ = true;
-      if (const auto found = number_key(*number)) add_to(by_number_, *found, position);
+    } else if (const std::optional<number_kind> kind = kind_of_number(key)) {
+      add_number(*kind, key.get_atomic(), position);
     } else {
       usable = false;
     }
+  }
+
+  void add_number(number_kind kind, const atomic_value& key, std::uint32_t position) {
+    if (kind == number_kind::exact) {
+      if (const std::optional<std::int64_t> whole = whole_value(key)) {
+        return add_to(by_whole_, *whole, position);
+      }
+      return add_to(by_exact_, cast::exact_value_of(key), position);
+    }
+    const std::optional<double> found = double_key(cast::double_value_of(key));
+    if (found) add_to(kind == number_kind::single ? by_single_ : by_real_, *found, position);
   }
 
   void add_text(const item& key, std::uint32_t position) {
     add_to(by_text_, key.get_atomic().text(), position);
   }
 
-  template <typename Table>
-  void add_to(Table& positions, typename Table::key key, std::uint32_t position) {
-    const auto [entry, is_new] = positions.try_emplace(key);
-    chains_.extend(*entry, is_new, position);
-  }
-
   // Where a pair of the value and some key would fail, only the plain filter knows whether the
   // failure comes before a match.
   bool probe(const item& value, index_list& found, std::size_t& chains) const {
+    if (!value.is_atomic()) return false;
     if (value.is(AtomicUntyped) && rules_.casts_untyped) {
       append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
-      if (!has_numbers_) return true;
+      if (!has_numbers()) return true;
       const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
       if (!number) return false;
-      if (const auto key = number_key(number->get<AtomicDouble>())) {
-        append(by_number_, *key, found, chains);
-      }
+      probe_number(number_kind::untyped, *number, found, chains);
       return true;
     }
     if (is_text(value)) {
-      if (has_numbers_) return false;
+      if (has_numbers()) return false;
       append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
       return true;
     }
-    const std::optional<double> number = exact_double(value);
-    if (!number || has_strings_ || has_untyped_not_number_) return false;
-    if (const auto key = number_key(*number)) {
-      append(by_number_, *key, found, chains);
-      append(by_untyped_number_, *key, found, chains);
-    }
+    const std::optional<number_kind> kind = kind_of_number(value);
+    if (!kind || has_strings_ || has_untyped_not_number_) return false;
+    probe_number(*kind, value.get_atomic(), found, chains);
     return true;
+  }
+
+  // The keys of each kind, met as the comparison meets them with a number of the kind `own`.
+  void probe_number(number_kind own, const atomic_value& value, index_list& found,
+                    std::size_t& chains) const {
+    if (own == number_kind::exact) {
+      if (const std::optional<std::int64_t> whole = whole_value(value)) {
+        append(by_whole_, *whole, found, chains);
+      } else {
+        append(by_exact_, cast::exact_value_of(value), found, chains);
+      }
+      const std::optional<double> single = promoted(value, AtomicFloat, by_single_);
+      if (single) append(by_single_, *single, found, chains);
+    } else {
+      const bool is_single = own == number_kind::single;
+      if (const std::optional<double> key = double_key(cast::double_value_of(value))) {
+        append(exact_as(is_single ? AtomicFloat : AtomicDouble), *key, found, chains);
+        append(by_single_, *key, found, chains);
+      }
+    }
+    const std::optional<double> real = promoted(value, AtomicDouble, by_real_);
+    if (!real) return;
+    append(by_real_, *real, found, chains);
+    // Two untyped values compare as strings.
+    if (own != number_kind::untyped) append(by_untyped_number_, *real, found, chains);
+  }
+
+  // The key of `value` as a comparison promotes it to `type`, where the table has keys at all.
+  std::optional<double> promoted(const atomic_value& value, atomic_type type,
+                                 const double_table& table) const {
+    if (table.empty() && (type == AtomicFloat || by_untyped_number_.empty())) return std::nullopt;
+    if (value.type() == type) return double_key(cast::double_value_of(value));
+    return double_key(cast::double_value_of(cast::eval_cast(namespaces_, type, value)));
+  }
+
+  // The exact keys promoted to the type, made when a probe first needs them.
+  const double_table& exact_as(atomic_type type) const {
+    std::optional<double_table>& made = type == AtomicFloat ? exact_as_single_ : exact_as_real_;
+    if (made) return *made;
+    std::vector<std::pair<std::uint32_t, double>> keyed;
+    const auto promote = [&](const atomic_value& key, const position_chains::chain& positions) {
+      const std::optional<double> found =
+          double_key(cast::double_value_of(cast::eval_cast(namespaces_, type, key)));
+      if (!found) return;
+      index_list at;
+      chains_.append(positions, at);
+      for (const std::uint32_t position : at) keyed.emplace_back(position, *found);
+    };
+    by_whole_.for_each([&](std::int64_t key, const position_chains::chain& positions) {
+      promote(atomic_value::build<AtomicInteger>(key), positions);
+    });
+    by_exact_.for_each([&](const decimal& key, const position_chains::chain& positions) {
+      promote(atomic_value::build<AtomicDecimal>(key), positions);
+    });
+    std::sort(keyed.begin(), keyed.end());
+    double_table& table = made.emplace();
+    for (const auto& [position, key] : keyed) add_to(table, key, position);
+    return table;
   }
 
   template <typename Table>
@@ -392,28 +414,40 @@ class join_index final : public cell_contents {
     ++chains;
   }
 
+  template <typename Table>
+  void add_to(Table& positions, typename Table::key key, std::uint32_t position) const {
+    const auto [entry, is_new] = positions.try_emplace(key);
+    chains_.extend(*entry, is_new, position);
+  }
+
   const nsenv& namespaces_;
   join_rules rules_;
   bool has_untyped_not_number_ = false;
   bool has_strings_ = false;  // or, for `eq`, untyped values
-  bool has_numbers_ = false;
-  position_chains chains_;
+  // Made as a probe needs them, so the chains grow then too.
+  mutable position_chains chains_;
   using chain = position_chains::chain;
   text_table by_text_;
-  number_table by_number_;
-  number_table by_untyped_number_;
+  whole_table by_whole_;
+  exact_table by_exact_;
+  double_table by_single_;
+  double_table by_real_;
+  double_table by_untyped_number_;
+  mutable std::optional<double_table> exact_as_single_;
+  mutable std::optional<double_table> exact_as_real_;
 };
 
 }  // namespace
 
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
                                   function_ref<bool(const cexpr_ptr&)> reads_item) {
-  std::optional<equality> compared = as_general_equality(facts, without_boolean(condition));
-  if (!compared) compared = as_value_equality(facts, condition);
-  if (!compared) compared = as_typed_equality(facts, condition);
-  if (!compared) return std::nullopt;
-  side key = compared->left;
-  side probe = compared->right;
+  const std::optional<comparison_form> compared = as_comparison(facts, condition);
+  if (!compared || compared->rules.which != arithmetic::comparison::equal ||
+      !has_exact_keys(compared->rules)) {
+    return std::nullopt;
+  }
+  compared_side key = compared->left;
+  compared_side probe = compared->right;
   if (!reads_item(key.operand)) std::swap(key, probe);
   constexpr std::uint8_t effects = dependence::prints | dependence::constructs;
   if (!reads_item(key.operand) || reads_item(probe.operand) ||
@@ -422,8 +456,8 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
   }
   return join_shape{key.operand,
                     probe.operand,
-                    {compared->casts_untyped, key.is_sequence, probe.is_sequence,
-                     probe.is_always_evaluated, compared->typed}};
+                    {compared->rules.converts_untyped, key.is_sequence, probe.is_sequence,
+                     probe.is_always_evaluated, compared->rules.promoted_to}};
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
@@ -455,9 +489,10 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
                   [&](slot read) { return read >= variable.bound(); }))
     return std::nullopt;
 
-  const std::optional<cell_ref> cell = state.loops().cell_for(*expression, reads);
-  if (!cell) return std::nullopt;
-  linked.cell_ = *cell;
+  // Where no loop repeats the filter, one index serves a run. That pays only against a probe of
+  // several values, each of which the plain filter would compare with each item.
+  linked.cell_ = state.loops().cell_for(*expression, reads);
+  if (!linked.cell_ && !shape.rules.probes_are_sequences) return std::nullopt;
   return linked;
 }
 
@@ -466,8 +501,28 @@ const sequence& join::values_of(const operand& side, frame variables, sequence& 
   return rules_.typed ? side.view(variables, scratch) : side.atomized(variables, scratch);
 }
 
+// Null where computing the values fails, so that the plain filter decides on the error.
+const sequence* join::probe_values(frame variables, sequence& scratch) const {
+  try {
+    return &values_of(probe_, variables, scratch);
+  } catch (const error::query&) {
+    return nullptr;
+  } catch (const xerror::xquery_error&) {
+    return nullptr;
+  }
+}
+
 bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
-  std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+  sequence scratch;
+  const sequence* values = nullptr;
+  // Against a few values, the plain filter costs less than an index for one run.
+  constexpr std::size_t few_values = 8;
+  if (!cell_) {
+    values = probe_values(variables, scratch);
+    if (!values || values->size() < few_values) return false;
+  }
+  std::unique_ptr<cell_contents> own;
+  std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in(variables) : own;
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
   if (!index.usable) return false;
@@ -475,10 +530,10 @@ bool join::select(frame variables, function_ref<void(std::size_t, const item&)> 
   if (index.items.empty() || (index.keys_seen == 0 && !rules_.probe_always_evaluated)) {
     return true;
   }
+  if (!values) values = probe_values(variables, scratch);
   index_list found;
   try {
-    sequence scratch;
-    if (!index.probe(values_of(probe_, variables, scratch), found)) return false;
+    if (!values || !index.probe(*values, found)) return false;
   } catch (const error::query&) {
     return false;
   } catch (const xerror::xquery_error&) {

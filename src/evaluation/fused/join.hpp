@@ -4,12 +4,19 @@
 // The first run builds a hash index of the sequence by its items' keys, in a cell of the outermost
 // level that the sequence and the keys do not depend on (invariants.hpp). Each run then probes the
 // index with its own values, and gives the items that have a matching key, once each and in the
-// order of the sequence, as the plain filter does.
+// order of the sequence, as the plain filter does. Where no loop repeats the filter, or the
+// sequence changes with each run, a probe of several values still pays for an index of its own run,
+// since the plain filter would compare each of them with each item.
 //
 // The comparison keeps its exact meaning. An untyped value beside a string or another untyped value
-// compares as a string, beside a number as a double; NaN equals nothing. Where some pair of values
-// would be an error, or is of a type that has no exact hash here (a decimal, a float, a date), or
-// where computing a key or a probe fails, the join declines, and the plain filter runs instead, so
+// compares as a string, beside a number as a double; NaN equals nothing. Numbers are kept by the
+// kind that a comparison meets them as: integers and decimals exactly, whatever their type, floats
+// and doubles by their value. A probe looks up each kind as the comparison promotes one of the two,
+// so 1, 1.0 and 1e0 meet, and 0.1 and 0.10000000000000000001 differ, though both equal 0.1e0. The
+// promoted keys of the exact ones are made when a probe first needs them. A typed variant promotes
+// both of its operands, so its keys and probes are promoted as they arrive. Where some pair of
+// values would be an error, or is of a type that has no hash here (a date, a QName), or where
+// computing a key or a probe fails, the join declines, and the plain filter runs instead, so
 // that it decides on the error too. The keys and the probe never print nor construct nodes, so
 // computing them in another order than the plain filter does changes nothing else.
 #pragma once
@@ -51,8 +58,9 @@ class join {
  public:
   // The input, which `source` computes, is linked already, after `first_read`
   // (invariants::reads_so_far). Links the key and the probe, with the item as `item` and, if it is
-  // given, its position as `position`. Nothing where the index would not pay, outside a loop that
-  // it can serve, or would not be exact: where the input constructs nodes, whose identities would
+  // given, its position as `position`. The index lives in a cell where a loop repeats the filter
+  // and its input stays, and for one run otherwise. Nothing where the index would not pay or would
+  // not be exact: where the input constructs nodes, whose identities would
   // be new at each run, or where the probe reads the item.
   struct input {
     const cexpr_ptr& source;
@@ -72,6 +80,7 @@ class join {
 
   std::unique_ptr<cell_contents> build(frame variables) const;
   const sequence& values_of(const operand& side, frame variables, sequence& scratch) const;
+  const sequence* probe_values(frame variables, sequence& scratch) const;
 
   const nsenv* namespaces_;
   operand input_;
@@ -79,7 +88,7 @@ class join {
   std::optional<slot> position_;
   operand probe_;
   join_rules rules_ = {};
-  cell_ref cell_ = {};
+  std::optional<cell_ref> cell_;  // none where each run builds its own index
 };
 
 // Runs the join, or `plain` where the join declines.

@@ -59,8 +59,23 @@ std::optional<step_shape> as_step(survey& facts, cexpr_ptr expression) {
   return shape;
 }
 
-// A loop whose body takes nothing from it but the context item.
+// Whether the expression is certain to give exactly one item.
+bool is_one_item(const model_ptr& type) {
+  if (!type) return false;
+  if (const auto* either = type->as<ChoiceModel>())
+    return is_one_item(either->left) && is_one_item(either->right);
+  return type->is<TextModel>() || type->is<AttributeRef>() || type->is<LocalAttribute>() ||
+         type->is<ElementRef>() || type->is<LocalElement>() || type->is<AtomicModel>() ||
+         type->is<DocumentModel>();
+}
+
+// A loop whose body takes nothing from it but the context item. Static typing makes a loop over one
+// item a let, which means the same.
 std::optional<focus_loop> as_slash(survey& facts, const cexpr_ptr& expression) {
+  if (const CLet* single = untyped_let_of(expression, kvu_dot())) {
+    if (!is_one_item(single->value->certain_type())) return std::nullopt;
+    return focus_loop{single->value, false, std::nullopt, single->body};
+  }
   std::optional<focus_loop> loop = as_focus_loop(facts, expression);
   if (!loop) return std::nullopt;
   const bool counts = loop->position && (loop->position != kvu_position() ||

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "evaluation/cast.hpp"
+#include "foundations/open_table.hpp"
 #include "foundations/values/comparisons.hpp"
 
 namespace korvu::fused {
@@ -87,73 +88,53 @@ std::optional<atomic_value> converted(const nsenv& namespaces, const item& value
 // one slot rather than a walk through scattered nodes. The slot of a value is fetched from memory
 // some values ahead of its turn, so that the waits for memory overlap.
 class value_set {
- public:
-  static constexpr std::size_t fetched_ahead = 16;
-
-  value_set() = default;
-  // At most half the slots are taken, so that probes stay short. A value that repeats one before
-  // it stays in the block without a slot.
-  explicit value_set(std::vector<atomic_value> values) : values_(std::move(values)) {
-    if (values_.empty()) return;
-    slots_.resize(std::bit_ceil(std::max<std::size_t>(2 * values_.size(), 16)));
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
-    std::array<std::size_t, fetched_ahead> hashes{};  // of the values fetched, by index modulo
-    const auto fetch_at = [&](std::size_t index) {
-      fetch(hashes[index % fetched_ahead] = std::hash<atomic_value>{}(values_[index]));
-    };
-    for (std::size_t i = 0; i < std::min(fetched_ahead, values_.size()); ++i) fetch_at(i);
-    for (std::size_t i = 0; i < values_.size(); ++i) {
-      const std::size_t hash = hashes[i % fetched_ahead];
-      if (i + fetched_ahead < values_.size()) fetch_at(i + fetched_ahead);
-      insert(i, hash);
-    }
-  }
-
-  void fetch(std::size_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[first_slot(hash)]);
-  }
-
-  bool contains(const atomic_value& value) const {
-    if (slots_.empty()) return false;
-    const std::size_t hash = std::hash<atomic_value>{}(value);
-    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
-      const slot& next = slots_[at];
-      if (next.index == 0) return false;
-      if (next.tag == static_cast<std::uint32_t>(hash) && values_[next.index - 1] == value) {
-        return true;
-      }
-    }
-  }
-
- private:
   struct slot {
     std::uint32_t tag;
     std::uint32_t index;  // one more than that of the value; 0 for a free slot
   };
+  // At most half the slots are taken, so that probes stay short.
+  struct layout {
+    static bool is_free(const slot& each) { return each.index == 0; }
+    static std::uint32_t tag_of(const slot& each) { return each.tag; }
+    static constexpr std::size_t load = 2;
+  };
 
-  void insert(std::size_t index, std::size_t hash) {
-    for (std::size_t at = first_slot(hash);; at = (at + 1) & (slots_.size() - 1)) {
-      slot& next = slots_[at];
-      if (next.index == 0) {
-        next = {static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index + 1)};
-        return;
-      }
-      if (next.tag == static_cast<std::uint32_t>(hash) &&
-          values_[next.index - 1] == values_[index]) {
-        return;
-      }
+  auto same_as(const atomic_value& value) const {
+    return [this, &value](const slot& each) { return values_[each.index - 1] == value; };
+  }
+
+ public:
+  static constexpr std::size_t fetched_ahead = 16;
+
+  value_set() = default;
+  // A value that repeats one before it stays in the block without a slot.
+  explicit value_set(std::vector<atomic_value> values) : values_(std::move(values)) {
+    slots_.reserve(values_.size());
+    std::array<std::uint32_t, fetched_ahead> tags{};  // of the values fetched, by index modulo
+    const auto fetch_at = [&](std::size_t index) {
+      slots_.fetch(tags[index % fetched_ahead] = tag_of(values_[index]));
+    };
+    for (std::size_t i = 0; i < std::min(fetched_ahead, values_.size()); ++i) fetch_at(i);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+      const std::uint32_t tag = tags[i % fetched_ahead];
+      if (i + fetched_ahead < values_.size()) fetch_at(i + fetched_ahead);
+      const auto [taken, is_new] = slots_.find_or_take(tag, same_as(values_[i]));
+      if (is_new) *taken = {tag, static_cast<std::uint32_t>(i + 1)};
     }
   }
 
-  // The high bits of a product mix all the bits of the hash.
-  std::size_t first_slot(std::size_t hash) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(hash) * 0x9e3779b97f4a7c15) >>
-                                    shift_);
+  static std::uint32_t tag_of(const atomic_value& value) {
+    return hash_tag(std::hash<atomic_value>{}(value));
+  }
+  void fetch(std::uint32_t tag) const { slots_.fetch(tag); }
+
+  bool contains(const atomic_value& value) const {
+    return slots_.find(tag_of(value), same_as(value)) != nullptr;
   }
 
+ private:
   std::vector<atomic_value> values_;
-  std::vector<slot> slots_;
-  unsigned shift_ = 0;
+  open_table<slot, layout> slots_;
 };
 
 bool is_ordered(const atomic_value& value) { return std::is_eq(value <=> value); }
@@ -198,7 +179,7 @@ class summary {
 
   // Asks for what holds_with will read of memory.
   void expect(const atomic_value& value) const {
-    if (which_ == comparison::equal) values_.fetch(std::hash<atomic_value>{}(value));
+    if (which_ == comparison::equal) values_.fetch(value_set::tag_of(value));
   }
 
   bool failed;
@@ -258,7 +239,8 @@ class right_side {
     summary values;
   };
 
-  // A group meets only a few types, so a short list serves.
+  // A group meets only a few types, so a short list serves. What it gives stays valid while the
+  // list grows.
   const summary& summary_of(group kind, atomic_type type) {
     for (const made_summary& made : summaries_) {
       if (made.kind == kind && made.type == type) return made.values;
@@ -282,7 +264,7 @@ class right_side {
   const nsenv& namespaces_;
   const pair_rules& rules_;
   std::array<std::vector<const item*>, group_count> members_;
-  std::vector<made_summary> summaries_;
+  std::deque<made_summary> summaries_;  // which keeps its elements in place as it grows
 };
 
 }  // namespace

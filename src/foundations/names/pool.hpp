@@ -1,12 +1,12 @@
 // Name pools: each distinct name gets the next id, counted from 0, and keeps it.
 //
 // A document may bring a million distinct names, so a name costs little more than its bytes. All
-// names lie end to end in one buffer, as their codec writes them, and an open-addressed table of
-// ids, at most three quarters full, finds them again. Large arrays take huge pages, since lookups
-// land anywhere in them. The name as an object is made only when it is
-// first asked for, and is then kept in a slot of its own, so a reference to it stays valid for as
-// long as the pool lives. The slots come in blocks of a hundred, each made when one of its names is
-// first asked for: the "array size" of the figures counts them, made or not.
+// names lie end to end in one buffer, as their codec writes them, and an open table of ids
+// (open_table.hpp), at most three quarters full, finds them again. Large arrays take huge pages,
+// since lookups land anywhere in them. The name as an object is made only when it is first asked
+// for, and is then kept in a slot of its own, so a reference to it stays valid for as long as the
+// pool lives. The slots come in blocks of a hundred, each made when one of its names is first asked
+// for: the "array size" of the figures counts them, made or not.
 //
 // Invariants: starts_ has one entry more than there are names, and bytes_ ends where its last
 // entry says; every id is in the table exactly once; there is a place for the block of every id.
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundations/growable_array.hpp"
+#include "foundations/open_table.hpp"
 
 namespace korvu {
 
@@ -63,25 +64,26 @@ class name_pool {
 
   // `bytes` as the codec writes a name.
   std::uint32_t add_bytes(std::string_view bytes) {
-    const std::uint32_t hash = hash_of(bytes);
-    if (const auto id = find(bytes, hash)) return *id;
+    const std::uint32_t tag = tag_of(bytes);
+    if (const auto id = find(bytes, tag)) return *id;
     const std::uint32_t id = count();
     // So that the table, a power of two at most three quarters full, needs no more than 32 bits
-    // of a hash to place an entry.
+    // of a tag to place an entry.
     if (id == UINT32_MAX / 2 || bytes_.size() + bytes.size() > UINT32_MAX)
       throw std::length_error("Too many names");
     // Everything that may fail to allocate comes before the name is counted.
     if (id == 100 * slots_.size()) slots_.emplace_back();
-    if (4 * (id + 1) > 3 * table_.size()) grow_table();
+    table_.reserve(id + 1);
     if (starts_.size() == starts_.capacity()) starts_.reserve(2 * starts_.size());
     bytes_.append(std::span(bytes.data(), bytes.size()));
     starts_.push_back(bytes_.size());
-    table_[free_place(hash)] = entry_of(id, hash);
+    table_.take(tag) = entry_of(id, tag);
+    KORVU_ASSERT(table_.size() == count() && starts_.back() == bytes_.size());
     return id;
   }
 
   std::optional<std::uint32_t> find_bytes(std::string_view bytes) const {
-    return find(bytes, hash_of(bytes));
+    return find(bytes, tag_of(bytes));
   }
 
   std::string_view bytes_of(std::uint32_t id) const {
@@ -110,8 +112,7 @@ class name_pool {
   void init_pool() {
     bytes_.truncate(0);
     starts_.truncate(1);
-    table_ = {};
-    table_bits_ = 0;
+    table_.clear();
     slots_.clear();
   }
 
@@ -134,52 +135,33 @@ class name_pool {
     return scratch_;
   }
 
-  static std::uint32_t hash_of(std::string_view bytes) {
-    return std::hash<std::string_view>{}(bytes) >> 32;
+  static std::uint32_t tag_of(std::string_view bytes) {
+    return hash_tag(std::hash<std::string_view>{}(bytes));
   }
 
-  // An entry holds the id plus one, and above it the hash of the name. The leading bits of the
-  // hash place the entry, so the table grows without reading a name, and the whole hash passes
-  // over most other names without a look at their bytes.
-  static std::uint64_t entry_of(std::uint32_t id, std::uint32_t hash) {
-    return std::uint64_t{hash} << 32 | (std::uint64_t{id} + 1);
+  // An entry holds the id plus one, and above it the tag of the name, so the table grows without
+  // reading a name.
+  static std::uint64_t entry_of(std::uint32_t id, std::uint32_t tag) {
+    return std::uint64_t{tag} << 32 | (std::uint64_t{id} + 1);
   }
 
-  std::size_t first_place(std::uint32_t hash) const {
-    return table_bits_ == 0 ? 0 : hash >> (32 - table_bits_);
-  }
+  struct layout {
+    static bool is_free(std::uint64_t entry) { return entry == 0; }
+    static std::uint32_t tag_of(std::uint64_t entry) { return entry >> 32; }
+    static constexpr std::size_t load = 3;
+  };
 
-  std::optional<std::uint32_t> find(std::string_view bytes, std::uint32_t hash) const {
-    if (table_.empty()) return std::nullopt;
-    for (std::size_t place = first_place(hash);; place = (place + 1) & (table_.size() - 1)) {
-      const std::uint64_t entry = table_[place];
-      if (entry == 0) return std::nullopt;
-      const auto id = static_cast<std::uint32_t>(entry - 1);
-      if (entry >> 32 == hash && stored(id) == bytes) return id;
-    }
-  }
-
-  std::size_t free_place(std::uint32_t hash) const {
-    std::size_t place = first_place(hash);
-    while (table_[place] != 0) place = (place + 1) & (table_.size() - 1);
-    return place;
-  }
-
-  void grow_table() {
-    const int bits = std::max(table_bits_ + 1, 6);
-    growable_array<std::uint64_t> grown;
-    grown.resize(std::size_t{1} << bits);
-    const growable_array<std::uint64_t> old = std::exchange(table_, std::move(grown));
-    table_bits_ = bits;
-    for (std::size_t place = 0; place < old.size(); ++place) {
-      if (old[place] != 0) table_[free_place(old[place] >> 32)] = old[place];
-    }
+  std::optional<std::uint32_t> find(std::string_view bytes, std::uint32_t tag) const {
+    const std::uint64_t* entry = table_.find(tag, [&](std::uint64_t candidate) {
+      return stored(static_cast<std::uint32_t>(candidate - 1)) == bytes;
+    });
+    if (!entry) return std::nullopt;
+    return static_cast<std::uint32_t>(*entry - 1);
   }
 
   growable_array<char> bytes_;
   growable_array<std::uint32_t> starts_;
-  growable_array<std::uint64_t> table_;  // 0 for a free place
-  int table_bits_ = 0;                   // its size is 1 << table_bits_
+  open_table<std::uint64_t, layout, growable_array<std::uint64_t>> table_;  // 0 for a free place
   mutable std::vector<std::unique_ptr<slot_block>> slots_;
   mutable std::string scratch_;
 };

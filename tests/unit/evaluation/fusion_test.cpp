@@ -212,6 +212,54 @@ TEST_F(fusion, agrees_on_every_pair_of_operand_types) {
   }
 }
 
+// A filter by = or eq joins inside a loop and, against several values, outside one too. Values that
+// compare equal across their types must meet in the index, and a pair that fails must leave the
+// answer to the plain filter.
+TEST_F(fusion, agrees_on_joins_over_every_pair_of_key_types) {
+  start();
+  const std::vector<std::string> keys = {
+      "(1, 2.0, 3, xs:int(4))",
+      "(1.0, 1.00, 0.1, 0.10000000000000000001, -0.0)",
+      "(1e0, 0.1e0, -0e0, (0e0 div 0), (1e0 div 0))",
+      "(xs:float(1), xs:float(0.1), xs:float(0.5), xs:float('NaN'))",
+      "(xs:untyped('1'), xs:untyped('0.1'), xs:untyped(' 1.0 '))",
+      "(xs:untyped('1'), xs:untyped('x'))",
+      "('1', '0.1', '')",
+      "(xs:integer('99999999999999999999'), xs:integer('9007199254740993'), 9007199254740992e0)",
+      "(1, 1.5, 1.5e0, xs:float(1.5), xs:untyped('1.5'))",
+      "$d//@k",
+      "(1, '1')",
+      "(0, xs:date('2002-01-01'))",
+      "($d/r/a[1], 1)"};
+  const std::vector<std::string> probes = {"1",
+                                           "1.0",
+                                           "0.1",
+                                           "0.1e0",
+                                           "xs:float(0.1)",
+                                           "xs:float(1.5)",
+                                           "1.5e0",
+                                           "xs:untyped('1')",
+                                           "xs:untyped('x')",
+                                           "'1'",
+                                           "(1, 0.1)",
+                                           "-0e0",
+                                           "(1e0 div 0)",
+                                           "xs:integer('9007199254740992')",
+                                           "xs:integer('99999999999999999999')"};
+  for (const std::string& key : keys) {
+    for (const char* name : {"=", "eq"}) {
+      for (const std::string& probe : probes) {
+        expect_agreement("for $p in " + probe + " return count((" + key + ")[. " + name + " $p])");
+      }
+      for (const char* several : {"(1, 0.1e0, xs:float(0.5), 2.0, 3, 0.1, -0e0, 4, 5)",
+                                  "(xs:untyped('1'), '0.1', '', 'x', 'y', 'z', '1', '2', '3')",
+                                  "(1, 2, 3, 4, 5, 6, 7, 8, '1')"}) {
+        expect_agreement("(" + key + ")[. " + name + " " + several + "]");
+      }
+    }
+  }
+}
+
 // Long enough that a comparison summarises the right side, and often with an item somewhere that
 // fails beside the others, or that only the built-in can compare.
 std::string random_sequence(std::mt19937& random) {
