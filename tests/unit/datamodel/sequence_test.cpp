@@ -31,7 +31,7 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
     std::vector<std::string>& expected = vectors[target];
     const std::vector<std::string> other = vectors[source];
     const std::string fresh = random() % 16 == 0 ? "<n>" : std::to_string(round);
-    switch (expected.size() > 50 ? 0 : random() % 8) {
+    switch (expected.size() > 50 ? 0 : random() % 9) {
       case 0:
         expected.resize(random() % (expected.size() + 1) / 2);
         actual.truncate(expected.size());
@@ -48,6 +48,13 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
         if (!expected.empty()) actual.edit().back() = make(expected.back() = fresh);
         break;
       case 4: actual.reserve(random() % 9); break;
+      case 6: {
+        sequence front{make(fresh)};
+        front.append(random() % 2 == 0 ? std::move(actual) : sequence(actual));
+        actual = std::move(front);
+        expected.insert(expected.begin(), fresh);
+        break;
+      }
       case 5: {
         const std::size_t start = random() % (other.size() + 2);
         const std::size_t count = random() % (other.size() + 2);
@@ -67,6 +74,26 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
       ASSERT_EQ(sequences[each].holds_no_node(), !has_node) << "in round " << round;
     }
   }
+}
+
+// Items put before and after a sequence by turns, as ($n, $s, $n) does in a recursion, fill the
+// free slots at both ends of its block, which a new block gives as it replaces the old one.
+TEST(sequence, grows_at_both_ends_in_place) {
+  sequence grown{number(0)};
+  int moves = 0;
+  for (int each = 1; each <= 1000; ++each) {
+    const item* first = grown.data();
+    sequence front{number(-each)};
+    front.append(std::move(grown));
+    front.push_back(number(each));
+    moves += &front[1] != first;
+    grown = std::move(front);
+  }
+  EXPECT_EQ(grown.size(), 2001);
+  EXPECT_EQ(extract_int_item(sequence(grown.front())), -1000);
+  EXPECT_EQ(extract_int_item(sequence(grown[1000])), 0);
+  EXPECT_EQ(extract_int_item(sequence(grown.back())), 1000);
+  EXPECT_LT(moves, 20);
 }
 
 TEST(sequence, shares_a_long_sequence_that_is_appended_to_an_empty_one) {
