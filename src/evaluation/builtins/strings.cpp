@@ -26,9 +26,21 @@ std::size_t find(std::string_view text, std::string_view searched) {
 
 char* write(char* out, std::string_view text) { return out + text.copy(out, text.size()); }
 
+// The longer text grows by the separator and the shorter one, in place where its block has room, so
+// that a text built by adding to either end costs linear time.
+atomic_value join(const atomic_value& first, std::string_view separator,
+                  const atomic_value& second) {
+  if (separator.empty() && first.text().empty()) return second;
+  if (second.text().size() <= first.text().size()) {
+    if (separator.empty()) return first.append_text(second.text());
+    return first.append_text(std::string(separator).append(second.text()));
+  }
+  if (separator.empty()) return second.prepend_text(first.text());
+  return second.prepend_text(std::string(first.text()).append(separator));
+}
+
 atomic_value concat(shared_string first, shared_string second) {
-  if (first.text.empty()) return second.whole();
-  return first.whole().append_text(second.text);
+  return join(first.whole(), "", second.whole());
 }
 
 atomic_value string_join(const sequence& strings, const sequence& optional_separator) {
@@ -37,6 +49,7 @@ atomic_value string_join(const sequence& strings, const sequence& optional_separ
   if (strings.empty()) return {};
   std::size_t size = separator.size() * (strings.size() - 1);
   for (const item& member : strings) size += get<AtomicString>(member).size();
+  if (strings.size() == 2) return join(strings[0].get_atomic(), separator, strings[1].get_atomic());
   return atomic_value::write_text(AtomicString, size, [&](char* out) {
     out = write(out, get<AtomicString>(strings.front()));
     for (const item& member : strings.from(1))
