@@ -14,7 +14,8 @@
 //
 // Invariants: a block's items [first, filled) are alive, filled never exceeds the capacity, and
 // every run lies between the two. Items outside every run stay alive until their block goes or has
-// one owner.
+// one owner. With blocks_may_be_shared() off, a sequence writes only into a block that it alone
+// holds.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include "datamodel/item.hpp"
+#include "foundations/block_sharing.hpp"
 
 namespace korvu {
 
@@ -141,13 +143,16 @@ class sequence {
 
   bool has_block() const { return capacity_ != 0; }
   std::size_t run_end() const { return shared_.offset + size_; }
+  // Whether this sequence may write into the free slots of its block.
+  bool may_write() const { return shared_.items->references == 1 || blocks_may_be_shared(); }
   // Whether `count` more items fit in place after the run.
   bool can_extend(std::size_t count) const {
-    return run_end() == shared_.items->filled && shared_.items->filled + count <= capacity_;
+    return run_end() == shared_.items->filled && shared_.items->filled + count <= capacity_ &&
+           may_write();
   }
   // Whether `count` items fit in place before the run.
   bool can_put_before(std::size_t count) const {
-    return shared_.offset == shared_.items->first && shared_.items->first >= count;
+    return shared_.offset == shared_.items->first && shared_.items->first >= count && may_write();
   }
 
   item* next_slot() {

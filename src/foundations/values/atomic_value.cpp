@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundations/assertion.hpp"
+#include "foundations/block_sharing.hpp"
 #include "foundations/error.hpp"
 
 namespace korvu {
@@ -32,9 +33,11 @@ class text_block final : public ref_counted {
   bool grows_before() const { return grows_before_; }
   bool grows_after() const { return grows_after_; }
 
-  // Writes `before` ahead of `text` and `after` behind it, where those bytes are free, and gives
-  // where the grown text starts, or null. No text sees the free bytes, so no text changes.
+  // Writes `before` ahead of `text` and `after` behind it, where those bytes are free and nobody
+  // else may be denied them, and gives where the grown text starts, or null. No text sees the free
+  // bytes, so no text changes.
   const char* extend(std::string_view text, std::string_view before, std::string_view after) const {
+    if (is_shared() && !blocks_may_be_shared()) return nullptr;
     const bool fits_after = after.empty() || (text.data() + text.size() == characters() + filled_ &&
                                               capacity_ - filled_ >= after.size());
     const bool fits_before =

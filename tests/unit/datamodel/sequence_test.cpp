@@ -13,10 +13,14 @@ namespace {
 
 using namespace datamodel;
 
-// Sequences that share blocks are changed at random beside plain vectors. The items own their
-// texts, so that the sanitizers see any reference that is dropped or kept too long. A few items are
-// nodes, written "<n>", so that a remembered test that no item is a node must be forgotten in time.
-TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
+// Sequences that share blocks are changed at random beside plain vectors, with sharing on and off.
+// The items own their texts, so that the sanitizers see any reference that is dropped or kept too
+// long. A few items are nodes, written "<n>", so that a remembered test that no item is a node must
+// be forgotten in time.
+class sequence_sharing : public testing::TestWithParam<bool> {};
+
+TEST_P(sequence_sharing, behaves_as_a_vector_however_its_storage_is_shared) {
+  const block_sharing rule(GetParam());
   std::mt19937 random(1);
   std::vector<sequence> sequences(4);
   std::vector<std::vector<std::string>> vectors(4);
@@ -76,9 +80,13 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(sharing, sequence_sharing, testing::Bool());
+
 // Items put before and after a sequence by turns, as ($n, $s, $n) does in a recursion, fill the
-// free slots at both ends of its block, which a new block gives as it replaces the old one.
-TEST(sequence, grows_at_both_ends_in_place) {
+// free slots at both ends of its block, which a new block gives as it replaces the old one. With
+// sharing off, a block that another sequence holds is never written, so each step copies.
+TEST_P(sequence_sharing, grows_at_both_ends_in_place) {
+  const block_sharing rule(GetParam());
   sequence grown{number(0)};
   int moves = 0;
   for (int each = 1; each <= 1000; ++each) {
@@ -93,7 +101,11 @@ TEST(sequence, grows_at_both_ends_in_place) {
   EXPECT_EQ(extract_int_item(sequence(grown.front())), -1000);
   EXPECT_EQ(extract_int_item(sequence(grown[1000])), 0);
   EXPECT_EQ(extract_int_item(sequence(grown.back())), 1000);
-  EXPECT_LT(moves, 20);
+  if (GetParam()) {
+    EXPECT_LT(moves, 20);
+  } else {
+    EXPECT_EQ(moves, 1000);
+  }
 }
 
 TEST(sequence, shares_a_long_sequence_that_is_appended_to_an_empty_one) {
