@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "datamodel/item.hpp"
+#include "foundations/assertion.hpp"
 #include "foundations/block_sharing.hpp"
 
 namespace korvu {
@@ -164,13 +165,16 @@ class sequence {
   // Counts items just constructed after the run.
   void grow_by(std::size_t count) {
     size_ += count;
-    if (has_block()) shared_.items->filled = run_end();
+    if (!has_block()) return;
+    shared_.items->filled = run_end();
+    KORVU_ASSERT(shared_.items->filled <= capacity_);
   }
 
   // Shares a run of at least two items of `whole`.
   sequence(const sequence& whole, std::size_t start, std::size_t count) {
     share(whole, whole.shared_.offset + start);
     size_ = static_cast<std::uint32_t>(count);
+    KORVU_ASSERT(run_end() <= shared_.items->filled);
   }
 
   // These two require that this sequence holds nothing.
