@@ -155,6 +155,8 @@ SEQUENCES = [
     growing_recursion("string-join-recursion", 'string-join(($s, "x"), "")', text=True, typed=True),
     growing_recursion("string-join-front-recursion", 'string-join(("x", $s), "")', text=True,
                       typed=True),
+    growing_recursion("string-join-around-recursion", 'string-join(("x", $s, "y"), "-")',
+                      text=True, typed=True),
 ]
 
 # Joins, comparisons and loop-invariant work. Attributes of an untyped document do not pass static

@@ -84,11 +84,7 @@ atomic_value atomic_value::copy_text(atomic_type type, std::string_view text) {
   return write_text(type, text.size(), [&](char* out) { text.copy(out, text.size()); });
 }
 
-atomic_value atomic_value::append_text(std::string_view more) const { return grow_text({}, more); }
-
-atomic_value atomic_value::prepend_text(std::string_view more) const { return grow_text(more, {}); }
-
-atomic_value atomic_value::grow_text(std::string_view before, std::string_view after) const {
+atomic_value atomic_value::extend_text(std::string_view before, std::string_view after) const {
   if (before.empty() && after.empty()) return *this;
   const std::size_t size = std::size_t{extent_} + before.size() + after.size();
   const auto* own = dynamic_cast<const text_block*>(owner_.get());

@@ -57,11 +57,9 @@ class atomic_value {
     value.owner_ = std::move(owner);
     return value;
   }
-  // This text followed by `more`, of the same type. It may share this text's bytes, and write
-  // `more` after them in place where nothing uses the bytes there.
-  atomic_value append_text(std::string_view more) const;
-  // `more` followed by this text, likewise, writing `more` before its bytes where it can.
-  atomic_value prepend_text(std::string_view more) const;
+  // `before`, this text and `after`, of the same type. It may share this text's bytes, and write
+  // `before` and `after` next to them in place where nothing uses the bytes there.
+  atomic_value extend_text(std::string_view before, std::string_view after) const;
   // A value of the textual `type` that shares `part`, a piece of this value's text.
   atomic_value share_text(atomic_type type, std::string_view part) const {
     return borrow_text(type, part, owner_);
@@ -81,7 +79,6 @@ class atomic_value {
 
   explicit atomic_value(atomic_type type) : type_(type) {}
   [[noreturn]] static void throw_not_a(atomic_type expected);
-  atomic_value grow_text(std::string_view before, std::string_view after) const;
 
   // An item keeps a node or a tuple in these same fields, under a tag beyond the atomic types.
   atomic_type type_ = AtomicString;

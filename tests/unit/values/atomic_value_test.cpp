@@ -43,7 +43,8 @@ TEST(AtomicValue, GrowsATextInPlaceWithoutChangingTheTextsThatShareIt) {
       std::vector<std::string> expected{"a"};
       for (int each = 0; each < 200; ++each) {
         const bool before = how.by_turns ? each % 2 == 0 : how.before;
-        grown.push_back(before ? grown.back().prepend_text("bc") : grown.back().append_text("bc"));
+        grown.push_back(before ? grown.back().extend_text("bc", {})
+                               : grown.back().extend_text({}, "bc"));
         expected.push_back(before ? "bc" + expected.back() : expected.back() + "bc");
       }
       std::set<const char*> blocks;  // of the texts past a hundred bytes, which get room to grow
@@ -57,13 +58,13 @@ TEST(AtomicValue, GrowsATextInPlaceWithoutChangingTheTextsThatShareIt) {
         EXPECT_GT(blocks.size(), 50);  // only a text that no other holds grows in place
       }
       const atomic_value branch =
-          how.before ? grown[150].prepend_text("X") : grown[150].append_text("X");
+          how.before ? grown[150].extend_text("X", {}) : grown[150].extend_text({}, "X");
       EXPECT_EQ(branch.text(), how.before ? "X" + expected[150] : expected[150] + "X");
       const atomic_value& last = grown.back();
       const std::string_view inner = last.text().substr(3, last.text().size() - 6);
-      EXPECT_EQ(last.share_text(AtomicString, last.text().substr(3)).append_text("Z").text(),
+      EXPECT_EQ(last.share_text(AtomicString, last.text().substr(3)).extend_text({}, "Z").text(),
                 expected.back().substr(3) + "Z");
-      EXPECT_EQ(last.share_text(AtomicString, inner).prepend_text("Z").text(),
+      EXPECT_EQ(last.share_text(AtomicString, inner).extend_text("Z", {}).text(),
                 "Z" + expected.back().substr(3, inner.size()));
       for (std::size_t each = 0; each < grown.size(); ++each) {
         ASSERT_EQ(grown[each].text(), expected[each]);
