@@ -101,6 +101,18 @@ def summing_recursion(name, tail, n=50000):
                  " total(for $i in 1 to {n} return 1)", n=n, switches=("default", "optim-off"))
 
 
+def growing_recursion(name, grown, text=False, typed=False, n=50000):
+    """A recursion of N levels, each of which passes `grown`, made of $s and $n, to the next; $s is a
+    sequence of integers, or with `text` a string. With `typed`, the function declares its types."""
+    kind, start, size = ("xs:string", '""', "string-length") if text else ("xs:int*", "()", "count")
+    parameters = f"$s as {kind}, $n as xs:int) as xs:int" if typed else "$s, $n)"
+    switches = ("default", "static", "optim-off", "projection") if typed else (
+        "default", "optim-off", "projection")
+    return Shape(name, f"define function grow({parameters} {{{{"
+                 f" if ($n = 0) then {size}($s) else grow({grown}, $n - 1) }}}}"
+                 f" grow({start}, {{n}})", n=n, switches=switches)
+
+
 # Sequences, recursion and constructed trees that cost what they hold.
 SEQUENCES = [
     Shape("chained-functions", chained_functions, n=600, switches=("default", "projection")),
@@ -145,6 +157,18 @@ SEQUENCES = [
     Shape("string-of-constructed",
           "let $e := <r>{{ for $i in 1 to {n} return <a>{{ $i }}</a> }}</r>\n"
           "return max(for $i in 1 to {n} idiv 10 return string-length(string($e)) + $i)", n=20000),
+    # Sequences and strings that grow at the front, at both ends or by turns, as at the back.
+    growing_recursion("both-ends-recursion", "($n, $s, $n)"),
+    growing_recursion("both-ends-recursion-typed", "($n, $s, $n)", typed=True),
+    growing_recursion("turns-recursion", "if ($n mod 2 = 0) then ($n, $s) else ($s, $n)"),
+    growing_recursion("concat-prepend-recursion", 'concat("x", $s)', text=True, typed=True),
+    growing_recursion("concat-both-ends-recursion", 'concat("x", concat($s, "y"))', text=True,
+                      typed=True),
+    growing_recursion("string-join-recursion", 'string-join(($s, "x"), "")', text=True, typed=True),
+    growing_recursion("string-join-front-recursion", 'string-join(("x", $s), "")', text=True,
+                      typed=True),
+    growing_recursion("string-join-around-recursion", 'string-join(("x", $s, "y"), "-")',
+                      text=True, typed=True),
 ]
 
 # Joins, comparisons and loop-invariant work. Attributes of an untyped document do not pass static

@@ -1,10 +1,12 @@
 // An item: an atomic value, a node or a tuple, in 24 bytes.
 //
 // All three lie in the fields of one atomic_value, so copying, moving and destroying an item never
-// asks what it holds. An item may be moved to another address with memcpy.
+// asks what it holds. An item owns a reference, so it is not trivially copyable: it moves to
+// another address by its move constructor, which leaves an item that owns nothing.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "datamodel/node.hpp"
 #include "foundations/values/atomic_value.hpp"
@@ -68,5 +70,6 @@ class item {
 };
 
 static_assert(sizeof(item) == 24);
+static_assert(std::is_nothrow_move_constructible_v<item>);
 
 }  // namespace korvu

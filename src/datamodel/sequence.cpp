@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
+#include "foundations/assertion.hpp"
 #include "foundations/error.hpp"
 
 namespace korvu {
@@ -73,50 +73,73 @@ void sequence::release_block() noexcept {
   std::free(shared_.items);
 }
 
-void sequence::own_block(std::size_t capacity) {
-  if (capacity > max_size) throw std::bad_alloc();
-  const bool is_own = has_block() && shared_.items->references == 1;
-  if (is_own) trim();
-  auto* resized = static_cast<block*>(
-      std::realloc(is_own ? shared_.items : nullptr, sizeof(block) + capacity * sizeof(item)));
-  if (!resized) throw std::bad_alloc();
-  if (!is_own) {
-    resized->references = 1;
-    resized->first = 0;
-    resized->filled = size_;
-    std::uninitialized_copy_n(data(), size_, resized->items());
-    release();
-  }
-  shared_ = {resized, 0};
-  capacity_ = capacity;
+void sequence::check_block() const {
+  KORVU_ASSERT(has_block() && shared_.items->references != 0);
+  KORVU_ASSERT(shared_.items->first <= shared_.offset);
+  KORVU_ASSERT(run_end() <= shared_.items->filled && shared_.items->filled <= capacity_);
 }
 
-// The items outside the run are seen by nobody once the block has one owner: they go, and the
-// run moves to the front.
+void sequence::own_block(std::size_t before, std::size_t after, bool grows_before,
+                         bool grows_after) {
+  if (before > max_size - size_ || after > max_size - size_ - before) throw std::bad_alloc();
+  const std::size_t capacity = before + size_ + after;
+  auto* fresh = static_cast<block*>(std::malloc(sizeof(block) + capacity * sizeof(item)));
+  if (!fresh) throw std::bad_alloc();
+  *fresh = {1, before, before + size_, grows_before, grows_after};
+  item* const target = fresh->items() + before;
+  if (has_block() && shared_.items->references == 1) {
+    // What is left behind owns nothing, and goes with the old block.
+    std::uninitialized_move_n(const_cast<item*>(data()), size_, target);
+  } else {
+    std::uninitialized_copy_n(data(), size_, target);
+  }
+  release();
+  shared_ = {fresh, static_cast<std::uint32_t>(before)};
+  capacity_ = capacity;
+  check_block();
+}
+
+void sequence::grow(std::size_t count, bool before) {
+  if (count > max_size - size_) throw std::bad_alloc();
+  // Only a block that replaces another remembers its ends, so that a sequence begun at one end
+  // gets room at that end alone.
+  const bool grows_before = before || (has_block() && shared_.items->grows_before);
+  const bool grows_after = !before || (has_block() && shared_.items->grows_after);
+  const std::size_t room = std::max(size_ + count, first_capacity);
+  const std::size_t ends = std::size_t{grows_before} + grows_after;
+  if (room <= (max_size - size_) / ends) {
+    own_block(grows_before ? room : 0, grows_after ? room : 0, has_block() && grows_before,
+              has_block() && grows_after);
+  } else {
+    own_block(before ? count : 0, before ? 0 : count, false, false);
+  }
+}
+
+// Nobody sees the items outside the run once the block has one owner, so they go, and the slots
+// that they leave may take new items.
 void sequence::trim() noexcept {
   forget_passed(shared_.items);
   item* items = shared_.items->items();
   std::destroy(items + run_end(), items + shared_.items->filled);
   std::destroy(items + shared_.items->first, items + shared_.offset);
-  if (shared_.offset != 0) {
-    // An item may move to another address with memcpy (item.hpp).
-    std::memmove(static_cast<void*>(items), static_cast<const void*>(items + shared_.offset),
-                 size_ * sizeof(item));
-  }
-  shared_.offset = 0;
-  shared_.items->first = 0;
-  shared_.items->filled = size_;
+  shared_.items->first = shared_.offset;
+  shared_.items->filled = run_end();
 }
 
 void sequence::make_room(std::size_t count) {
   if (has_block() && can_extend(count)) return;
-  const std::size_t needed = size_ + count;
-  if (has_block() && shared_.items->references == 1 && needed <= capacity_) return trim();
-  own_block(std::max({needed, std::min(2 * size(), max_size), first_capacity}));
+  if (has_block() && shared_.items->references == 1) {
+    trim();
+    if (can_extend(count)) return;
+  }
+  grow(count, false);
 }
 
 void sequence::reserve(std::size_t capacity) {
-  if (capacity > std::max<std::size_t>(capacity_, 1)) own_block(capacity);
+  if (capacity <= std::max<std::size_t>(capacity_, 1)) return;
+  const bool grown = has_block();
+  own_block(0, capacity - size_, grown && shared_.items->grows_before,
+            grown && shared_.items->grows_after);
 }
 
 void sequence::append(std::span<const item> more) {
@@ -141,31 +164,18 @@ void sequence::append_several(const sequence& more) {
 
 // This sequence becomes itself followed by the longer `more`. Its items go before those of `more`,
 // in the same block if the run of `more` starts at the block's first live item and there is room
-// before it. Otherwise both go to a new block with as much room before them as they take, so that
-// putting an item before a sequence again and again costs linear time in all.
+// before it; otherwise in a copy with room before.
 void sequence::prepend_to(const sequence& more) {
-  block* target = more.shared_.items;
-  const std::size_t size = size_ + more.size_;
-  if (size > max_size) throw std::bad_alloc();
-  std::size_t capacity = more.capacity_;
-  if (more.shared_.offset == target->first && target->first >= size_) {
-    std::uninitialized_copy_n(data(), size_, target->items() + target->first - size_);
-    target->first -= size_;
-    ++target->references;
-  } else {
-    const std::size_t room = std::min(size, max_size - size);
-    capacity = room + size;
-    auto* fresh = static_cast<block*>(std::malloc(sizeof(block) + capacity * sizeof(item)));
-    if (!fresh) throw std::bad_alloc();
-    *fresh = {1, room, capacity};
-    std::uninitialized_copy_n(data(), size_, fresh->items() + room);
-    std::uninitialized_copy_n(more.data(), more.size_, fresh->items() + room + size_);
-    target = fresh;
-  }
-  release();
-  shared_ = {target, static_cast<std::uint32_t>(target->first)};
-  capacity_ = capacity;
-  size_ = size;
+  if (size_ > max_size - more.size_) throw std::bad_alloc();
+  sequence joined = more;
+  if (!joined.can_put_before(size_)) joined.grow(size_, true);
+  block& target = *joined.shared_.items;
+  std::uninitialized_copy_n(data(), size_, target.items() + target.first - size_);
+  target.first -= size_;
+  joined.shared_.offset = static_cast<std::uint32_t>(target.first);
+  joined.size_ += size_;
+  joined.check_block();
+  *this = std::move(joined);
 }
 
 void sequence::truncate_block(std::size_t size) {
@@ -180,7 +190,7 @@ void sequence::truncate_block(std::size_t size) {
 }
 
 std::span<item> sequence::edit() {
-  if (has_block() && shared_.items->references != 1) own_block(size_);
+  if (has_block() && shared_.items->references != 1) own_block(0, 0, false, false);
   if (has_block()) forget_passed(shared_.items);
   return {const_cast<item*>(data()), size_};
 }

@@ -2,15 +2,20 @@
 //
 // Zero or one item lies in the sequence itself. More lie in a block that several sequences may
 // share, each seeing its own run of it: a tail or a slice is a shared run that starts later or ends
-// earlier. The block knows which of its slots hold items. A sequence whose run ends where they end
-// appends by filling the next slots in place, even while others share the block, because no other
-// sequence sees past the end of its own run; likewise a few items put before a run that starts
-// where they start go into the free slots there. Any other change happens to a copy, unless the
-// block has one owner. Items are moved with memcpy, so a block with one owner grows with realloc.
+// earlier. The block knows which of its slots hold items, and may have free slots at both ends. A
+// sequence whose run ends where the items end appends by filling the next slots in place, even
+// while others share the block, because no other sequence sees past the end of its own run;
+// likewise items put before a run that starts where the items start go into the free slots there.
+// Any other change happens to a copy, unless the block has one owner.
+//
+// A block that runs out of room at an end is replaced by one with as much room again there, and at
+// the other end too if that end has grown before, so that growing at either end, or at both, costs
+// constant time per item over all. Items move between blocks by their move constructor.
 //
 // Invariants: a block's items [first, filled) are alive, filled never exceeds the capacity, and
 // every run lies between the two. Items outside every run stay alive until their block goes or has
-// one owner.
+// one owner. With blocks_may_be_shared() off, a sequence writes only into a block that it alone
+// holds.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +26,8 @@
 #include <utility>
 
 #include "datamodel/item.hpp"
+#include "foundations/assertion.hpp"
+#include "foundations/block_sharing.hpp"
 
 namespace korvu {
 
@@ -124,6 +131,9 @@ class sequence {
     std::size_t references;
     std::size_t first;
     std::size_t filled;
+    // Whether items have been put before, or after, the run of the block that this one replaced.
+    bool grows_before;
+    bool grows_after;
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
   };
@@ -134,9 +144,16 @@ class sequence {
 
   bool has_block() const { return capacity_ != 0; }
   std::size_t run_end() const { return shared_.offset + size_; }
+  // Whether this sequence may write into the free slots of its block.
+  bool may_write() const { return shared_.items->references == 1 || blocks_may_be_shared(); }
   // Whether `count` more items fit in place after the run.
   bool can_extend(std::size_t count) const {
-    return run_end() == shared_.items->filled && shared_.items->filled + count <= capacity_;
+    return run_end() == shared_.items->filled && shared_.items->filled + count <= capacity_ &&
+           may_write();
+  }
+  // Whether `count` items fit in place before the run.
+  bool can_put_before(std::size_t count) const {
+    return shared_.offset == shared_.items->first && shared_.items->first >= count && may_write();
   }
 
   item* next_slot() {
@@ -148,13 +165,16 @@ class sequence {
   // Counts items just constructed after the run.
   void grow_by(std::size_t count) {
     size_ += count;
-    if (has_block()) shared_.items->filled = run_end();
+    if (!has_block()) return;
+    shared_.items->filled = run_end();
+    KORVU_ASSERT(shared_.items->filled <= capacity_);
   }
 
   // Shares a run of at least two items of `whole`.
   sequence(const sequence& whole, std::size_t start, std::size_t count) {
     share(whole, whole.shared_.offset + start);
     size_ = static_cast<std::uint32_t>(count);
+    KORVU_ASSERT(run_end() <= shared_.items->filled);
   }
 
   // These two require that this sequence holds nothing.
@@ -200,10 +220,16 @@ class sequence {
 
   [[noreturn]] static void throw_not_single();
   void release_block() noexcept;
+  // Makes room for `count` more items after the run.
   void make_room(std::size_t count);
-  // Afterwards the items lie in a block of this capacity that no other sequence shares.
-  void own_block(std::size_t capacity);
+  // Moves the items to a block of their own with room for `count` more before or after them.
+  void grow(std::size_t count, bool before);
+  // Afterwards the items lie in a block that no other sequence shares, with this much room before
+  // and after them.
+  void own_block(std::size_t before, std::size_t after, bool grows_before, bool grows_after);
+  // Requires one owner. The items outside the run go, since nobody sees them.
   void trim() noexcept;
+  void check_block() const;
   void append_several(const sequence& more);
   void prepend_to(const sequence& more);
   void truncate_block(std::size_t size);

@@ -5,6 +5,7 @@
 #include "datamodel/deletion.hpp"
 #include "evaluation/linker.hpp"
 #include "evaluation/operations/plain.hpp"
+#include "foundations/block_sharing.hpp"
 #include "foundations/local_array.hpp"
 #include "foundations/overloaded.hpp"
 
@@ -13,8 +14,10 @@ namespace korvu {
 struct linked_expression::program {
   linked_program linked;
   std::optional<sequence> context_items;  // the environment's own
+  bool share_blocks = true;
 
   sequence run(const sequence* context) const {
+    const block_sharing sharing(share_blocks);
     local_array<const sequence*, 32> variables(linked.main.frame_size);
     variables[0] = context;
     sequence result;
@@ -26,7 +29,8 @@ struct linked_expression::program {
 linked_expression::linked_expression(const typing_env& types, const eenv& bindings,
                                      const nsenv& namespaces, const cexpr_ptr& expression,
                                      link_options options) {
-  auto built = std::make_shared<program>(program{{namespaces, types.schemaenv()}, {}});
+  auto built =
+      std::make_shared<program>(program{{namespaces, types.schemaenv()}, {}, options.share_blocks});
   if (const sequence* context = bindings.find_variable(kvu_dot())) built->context_items = *context;
   linker::link_program(built->linked, types, bindings, expression, options);
   program_ = std::move(built);

@@ -24,7 +24,8 @@ struct link_options {
   bool build_in_place = true;
   // A call takes over an argument that nothing reads after it, instead of sharing it.
   bool take_arguments = true;
-  // An append to a block of items with one owner extends it in place.
+  // A sequence or a text grows in place at either end of a block that others share too. Off, it
+  // grows in place only in a block of its own, and otherwise copies.
   bool share_blocks = true;
 
   // Every fast path off: the plain engine that the others are compared with.

@@ -2,6 +2,7 @@
 // argument shares its text.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "evaluation/builtins/family.hpp"
@@ -26,22 +27,53 @@ std::size_t find(std::string_view text, std::string_view searched) {
 
 char* write(char* out, std::string_view text) { return out + text.copy(out, text.size()); }
 
-atomic_value concat(shared_string first, shared_string second) {
-  if (first.text.empty()) return second.whole();
-  return first.whole().append_text(second.text);
+// Each string with the separator after it, or before it.
+std::string separated(std::span<const item> strings, std::string_view separator, bool after) {
+  std::string text;
+  for (const item& member : strings) {
+    if (!after) text.append(separator);
+    text.append(get<AtomicString>(member));
+    if (after) text.append(separator);
+  }
+  return text;
+}
+
+// The strings, with the separator between neighbours. A string that is at least as long as all the
+// rest grows by them at its two ends, in place where its block has room, so that a text that a
+// recursion builds at either end, with either function, costs linear time. Otherwise the text is
+// written once, at its size.
+atomic_value join(std::span<const item> strings, std::string_view separator) {
+  if (strings.empty()) return {};
+  std::size_t size = separator.size() * (strings.size() - 1);
+  std::size_t longest = 0;
+  for (std::size_t each = 0; each < strings.size(); ++each) {
+    const std::size_t length = get<AtomicString>(strings[each]).size();
+    size += length;
+    if (length > strings[longest].get_atomic().text().size()) longest = each;
+  }
+  const atomic_value& grown = strings[longest].get_atomic();
+  if (2 * grown.text().size() >= size) {
+    return grown.extend_text(separated(strings.first(longest), separator, true),
+                             separated(strings.subspan(longest + 1), separator, false));
+  }
+  return atomic_value::write_text(AtomicString, size, [&](char* out) {
+    out = write(out, get<AtomicString>(strings.front()));
+    for (const item& member : strings.subspan(1))
+      out = write(write(out, separator), get<AtomicString>(member));
+  });
+}
+
+atomic_value concat(const sequence& first, const sequence& second) {
+  // Each argument is checked in turn, before either is read.
+  get_single<AtomicString>(first);
+  get_single<AtomicString>(second);
+  return join(std::array{first.front(), second.front()}, "");
 }
 
 atomic_value string_join(const sequence& strings, const sequence& optional_separator) {
   const std::string_view separator =
       optional_separator.empty() ? "" : get_single<AtomicString>(optional_separator);
-  if (strings.empty()) return {};
-  std::size_t size = separator.size() * (strings.size() - 1);
-  for (const item& member : strings) size += get<AtomicString>(member).size();
-  return atomic_value::write_text(AtomicString, size, [&](char* out) {
-    out = write(out, get<AtomicString>(strings.front()));
-    for (const item& member : strings.from(1))
-      out = write(write(out, separator), get<AtomicString>(member));
-  });
+  return join(strings.from(0), separator);
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) {

@@ -57,9 +57,9 @@ class atomic_value {
     value.owner_ = std::move(owner);
     return value;
   }
-  // This text followed by `more`, of the same type. It may share this text's bytes, and write
-  // `more` after them in place where nothing uses the bytes there.
-  atomic_value append_text(std::string_view more) const;
+  // `before`, this text and `after`, of the same type. It may share this text's bytes, and write
+  // `before` and `after` next to them in place where nothing uses the bytes there.
+  atomic_value extend_text(std::string_view before, std::string_view after) const;
   // A value of the textual `type` that shares `part`, a piece of this value's text.
   atomic_value share_text(atomic_type type, std::string_view part) const {
     return borrow_text(type, part, owner_);

@@ -13,10 +13,14 @@ namespace {
 
 using namespace datamodel;
 
-// Sequences that share blocks are changed at random beside plain vectors. The items own their
-// texts, so that the sanitizers see any reference that is dropped or kept too long. A few items are
-// nodes, written "<n>", so that a remembered test that no item is a node must be forgotten in time.
-TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
+// Sequences that share blocks are changed at random beside plain vectors, with sharing on and off.
+// The items own their texts, so that the sanitizers see any reference that is dropped or kept too
+// long. A few items are nodes, written "<n>", so that a remembered test that no item is a node must
+// be forgotten in time.
+class sequence_sharing : public testing::TestWithParam<bool> {};
+
+TEST_P(sequence_sharing, behaves_as_a_vector_however_its_storage_is_shared) {
+  const block_sharing rule(GetParam());
   std::mt19937 random(1);
   std::vector<sequence> sequences(4);
   std::vector<std::vector<std::string>> vectors(4);
@@ -31,7 +35,7 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
     std::vector<std::string>& expected = vectors[target];
     const std::vector<std::string> other = vectors[source];
     const std::string fresh = random() % 16 == 0 ? "<n>" : std::to_string(round);
-    switch (expected.size() > 50 ? 0 : random() % 8) {
+    switch (expected.size() > 50 ? 0 : random() % 9) {
       case 0:
         expected.resize(random() % (expected.size() + 1) / 2);
         actual.truncate(expected.size());
@@ -48,6 +52,13 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
         if (!expected.empty()) actual.edit().back() = make(expected.back() = fresh);
         break;
       case 4: actual.reserve(random() % 9); break;
+      case 6: {
+        sequence front{make(fresh)};
+        front.append(random() % 2 == 0 ? std::move(actual) : sequence(actual));
+        actual = std::move(front);
+        expected.insert(expected.begin(), fresh);
+        break;
+      }
       case 5: {
         const std::size_t start = random() % (other.size() + 2);
         const std::size_t count = random() % (other.size() + 2);
@@ -66,6 +77,34 @@ TEST(sequence, behaves_as_a_vector_however_its_storage_is_shared) {
       const bool has_node = std::count(held.begin(), held.end(), "<n>") != 0;
       ASSERT_EQ(sequences[each].holds_no_node(), !has_node) << "in round " << round;
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(sharing, sequence_sharing, testing::Bool());
+
+// Items put before and after a sequence by turns, as ($n, $s, $n) does in a recursion, fill the
+// free slots at both ends of its block, which a new block gives as it replaces the old one. With
+// sharing off, a block that another sequence holds is never written, so each step copies.
+TEST_P(sequence_sharing, grows_at_both_ends_in_place) {
+  const block_sharing rule(GetParam());
+  sequence grown{number(0)};
+  int moves = 0;
+  for (int each = 1; each <= 1000; ++each) {
+    const item* first = grown.data();
+    sequence front{number(-each)};
+    front.append(std::move(grown));
+    front.push_back(number(each));
+    moves += &front[1] != first;
+    grown = std::move(front);
+  }
+  EXPECT_EQ(grown.size(), 2001);
+  EXPECT_EQ(extract_int_item(sequence(grown.front())), -1000);
+  EXPECT_EQ(extract_int_item(sequence(grown[1000])), 0);
+  EXPECT_EQ(extract_int_item(sequence(grown.back())), 1000);
+  if (GetParam()) {
+    EXPECT_LT(moves, 20);
+  } else {
+    EXPECT_EQ(moves, 1000);
   }
 }
 

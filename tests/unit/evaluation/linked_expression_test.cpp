@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "datamodel/node_values.hpp"
 #include "evaluation/xaeval.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "support/failures.hpp"
@@ -13,6 +15,7 @@ namespace korvu {
 namespace {
 
 using datamodel::extract_int_item;
+using datamodel::string_of_item;
 using test::failure_of;
 using test::number;
 
@@ -21,10 +24,10 @@ query_env env_of(const context_prolog& context) {
 }
 
 linked_expression linked(const context_prolog& context, const query_env& env,
-                         const std::string& text) {
+                         const std::string& text, link_options options = {}) {
   const expr_ptr source = parseutil::parseStringFXQueryExpr(text);
   return {env.types, env.bindings, context.namespaces,
-          mapping::map_expr(context.namespaces, context.typing, source)};
+          mapping::map_expr(context.namespaces, context.typing, source), options};
 }
 
 TEST(linked_expression, outlives_its_environments_and_takes_a_context_for_each_run) {
@@ -41,6 +44,52 @@ TEST(linked_expression, outlives_its_environments_and_takes_a_context_for_each_r
   EXPECT_EQ(failure_of([&] { expression.run(); }),
             "Internal_Error: Variable '$kvu:dot' not found.");
   EXPECT_EQ(extract_int_item(expression.run(number(30))), 103);
+}
+
+// Sequences and texts that recursions grow at both ends, and values that grow from one that
+// another has grown already, read the same whether they grow in place in a shared block or copy.
+TEST(linked_expression, grows_values_at_either_end_alike_with_blocks_shared_or_not) {
+  const context_prolog context = toputils::load_context_string(
+      "define function both($s, $n) { if ($n = 0) then $s else both(($n, $s, $n), $n - 1) }\n"
+      "define function turns($s, $n) {\n"
+      "  if ($n = 0) then $s else turns(if ($n mod 2 = 0) then ($n, $s) else ($s, $n), $n - 1) }\n"
+      "define function grow($a, $n) {\n"
+      "  if ($n = 0) then $a\n"
+      "  else grow(concat(string($n mod 10), string-join(($a, \"x\"), \"\")), $n - 1) }");
+  const query_env env = env_of(context);
+  std::string both;
+  std::string turns;
+  std::string text;
+  for (int each = 1; each <= 50; ++each) {
+    both += std::to_string(each) + ", ";
+    if (each % 2 == 0) turns += std::to_string(each) + ", ";
+    text += std::to_string(each % 10);
+  }
+  for (int each = 50; each >= 1; --each) {
+    both += std::to_string(each) + (each == 1 ? "" : ", ");
+    if (each % 2 == 1) turns += std::to_string(each) + (each == 1 ? "" : ", ");
+  }
+  text += std::string(50, 'x');
+  const std::pair<const char*, std::string> cases[] = {
+      {"both((), 50)", both},
+      {"turns((), 50)", turns},
+      {"grow(\"\", 50)", text},
+      {"let $s := both((), 40) let $a := (0, $s) let $b := (-1, $s) let $c := ($s, 0)\n"
+       "let $d := ($s, -1) return ($a[1], $b[1], $c[last()], $d[last()], count($s))",
+       "0, -1, 0, -1, 80"},
+      {"let $a := grow(\"\", 80) let $y := concat(\"y\", $a) let $z := concat(\"z\", $a)\n"
+       "return (substring($y, 1, 2), substring($z, 1, 2), string-length(concat($a, \"q\")))",
+       "y1, z1, 161"},
+  };
+  for (const auto& [query, expected] : cases) {
+    for (const link_options options : {link_options{}, link_options{.share_blocks = false}}) {
+      SCOPED_TRACE(std::string(query) + (options.share_blocks ? "" : ", not shared"));
+      std::string values;
+      for (const item& value : linked(context, env, query, options).run())
+        values += (values.empty() ? "" : ", ") + std::string(string_of_item(value).text());
+      EXPECT_EQ(values, expected);
+    }
+  }
 }
 
 TEST(eenv, shares_its_keys_with_copies_but_not_with_extensions) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundations/block_sharing.hpp"
 #include "foundations/values/canonical_text.hpp"
 #include "foundations/values/comparisons.hpp"
 #include "foundations/values/lexical_forms.hpp"
@@ -24,23 +25,51 @@ atomic_value read(atomic_type type, std::string_view text) {
   return value_of_untyped(environment(), type, text);
 }
 
-// A text that grows by appending shares its bytes with the shorter ones, which still read as
-// before, and a second text that grows from the same one gets bytes of its own.
+// A text that grows at either end, or at both by turns, shares its bytes with the shorter ones,
+// which still read as before, and a second text that grows from the same one gets bytes of its own.
+// With sharing off, every text that grows from a text held elsewhere copies it.
 TEST(AtomicValue, GrowsATextInPlaceWithoutChangingTheTextsThatShareIt) {
-  std::vector<atomic_value> grown{atomic_value::copy_text(AtomicString, "a")};
-  std::string expected = "a";
-  for (int each = 0; each < 200; ++each) {
-    grown.push_back(grown.back().append_text("bc"));
-    expected += "bc";
-  }
-  EXPECT_EQ(grown.back().text(), expected);
-  std::set<const char*> blocks;  // of the texts past a hundred bytes, which get room to grow
-  for (std::size_t each = 50; each < grown.size(); ++each) blocks.insert(grown[each].text().data());
-  EXPECT_LT(blocks.size(), 6);
-  const atomic_value branch = grown[150].append_text("X");
-  EXPECT_EQ(branch.text(), expected.substr(0, 301) + "X");
-  for (std::size_t each = 0; each < grown.size(); ++each) {
-    ASSERT_EQ(grown[each].text(), expected.substr(0, 1 + 2 * each));
+  struct growth {
+    const char* name;
+    bool before;    // "bc" goes before the text, or after it
+    bool by_turns;  // before and after by turns
+  };
+  for (const growth how : {growth{"after", false, false}, growth{"before", true, false},
+                           growth{"by turns", true, true}}) {
+    for (const bool shared : {true, false}) {
+      SCOPED_TRACE(std::string(how.name) + (shared ? "" : ", not shared"));
+      const block_sharing rule(shared);
+      std::vector<atomic_value> grown{atomic_value::copy_text(AtomicString, "a")};
+      std::vector<std::string> expected{"a"};
+      for (int each = 0; each < 200; ++each) {
+        const bool before = how.by_turns ? each % 2 == 0 : how.before;
+        grown.push_back(before ? grown.back().extend_text("bc", {})
+                               : grown.back().extend_text({}, "bc"));
+        expected.push_back(before ? "bc" + expected.back() : expected.back() + "bc");
+      }
+      std::set<const char*> blocks;  // of the texts past a hundred bytes, which get room to grow
+      for (std::size_t each = 50; each < grown.size(); ++each) {
+        const std::string_view text = grown[each].text();
+        blocks.insert(text.data() + text.find('a'));
+      }
+      if (shared) {
+        EXPECT_LT(blocks.size(), 6);
+      } else {
+        EXPECT_GT(blocks.size(), 50);  // only a text that no other holds grows in place
+      }
+      const atomic_value branch =
+          how.before ? grown[150].extend_text("X", {}) : grown[150].extend_text({}, "X");
+      EXPECT_EQ(branch.text(), how.before ? "X" + expected[150] : expected[150] + "X");
+      const atomic_value& last = grown.back();
+      const std::string_view inner = last.text().substr(3, last.text().size() - 6);
+      EXPECT_EQ(last.share_text(AtomicString, last.text().substr(3)).extend_text({}, "Z").text(),
+                expected.back().substr(3) + "Z");
+      EXPECT_EQ(last.share_text(AtomicString, inner).extend_text("Z", {}).text(),
+                "Z" + expected.back().substr(3, inner.size()));
+      for (std::size_t each = 0; each < grown.size(); ++each) {
+        ASSERT_EQ(grown[each].text(), expected[each]);
+      }
+    }
   }
 }
 

@@ -1,0 +1,29 @@
+// Whether a sequence or a text may grow into the free room of a block that others hold too.
+//
+// Nobody sees past the items or bytes that a block holds, so writing there changes no value, and a
+// recursion that grows a value at either end costs linear time. The plain engine turns this off for
+// its runs: a value then grows in place only in a block that it alone holds, and otherwise copies.
+#pragma once
+
+#include <utility>
+
+namespace korvu {
+
+inline bool& blocks_may_be_shared() {
+  static bool allowed = true;
+  return allowed;
+}
+
+// Sets the rule for the life of this object.
+class block_sharing {
+ public:
+  explicit block_sharing(bool allowed) : saved_(std::exchange(blocks_may_be_shared(), allowed)) {}
+  block_sharing(const block_sharing&) = delete;
+  block_sharing& operator=(const block_sharing&) = delete;
+  ~block_sharing() { blocks_may_be_shared() = saved_; }
+
+ private:
+  bool saved_;
+};
+
+}  // namespace korvu
