@@ -184,9 +184,14 @@ void content_builder::collect_again() {
     const bool is_innermost = depth + 1 == levels_.size();
     const node_index end =
         is_innermost ? (*built)[open.entry].subtree_end : levels_[depth + 1].entry;
+    bool has_content_nodes = !is_innermost;  // the open child
     for (node_index part = open.entry + 1; part < end; part = built->after(part)) {
       open.collected.push_back(node(*built, part));
+      has_content_nodes |= (*built)[part].kind != AttributeNode;
     }
+    // The tree keeps neither an empty text nor anything of an empty document, which the plain
+    // constructors still count as nodes after the attributes: an empty text stands for them.
+    if (open.has_nodes && !has_content_nodes) open.collected.push_back(datamodel::textNode(""));
     open.collected.append(std::exchange(open.values, {}));
   }
 }
