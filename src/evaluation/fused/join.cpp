@@ -467,7 +467,7 @@ const sequence& join::values_of(const operand& side, frame variables, sequence& 
 }
 
 bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
-  std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+  std::unique_ptr<cell_contents>& cell = cell_.in();
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
   if (!index.usable) return false;
