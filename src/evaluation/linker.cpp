@@ -27,7 +27,8 @@ void linker::link_program(linked_program& program, const typing_env& types, cons
     std::vector<uqname> parameters = definition.parameters;
     const std::vector<uqname>& hidden = state.facts_.hidden_parameters(definition);
     parameters.insert(parameters.end(), hidden.begin(), hidden.end());
-    state.taking_reads_ = taking_reads(state.facts_, definition);
+    state.taking_reads_.clear();
+    if (options.take_arguments) state.taking_reads_ = taking_reads(state.facts_, definition);
     state.link_body(program.functions.at(&definition), parameters, definition.body);
   }
 }
