@@ -119,10 +119,12 @@ class query_files {
   std::deque<test::scratch_file> files_;  // their names are of one length, which errors show
 };
 
-outcome run(const std::string& query, const query_files& files, const switches& with) {
+outcome run(const std::string& query, bool keeps_whitespace, const query_files& files,
+            const switches& with) {
   files.forget();
   conf::global_settings& settings = conf::settings();
-  settings.pi_and_comments_on = settings.xquery_whitespace_on = true;
+  settings.pi_and_comments_on = true;
+  settings.xquery_whitespace_on = keeps_whitespace;
   settings.optimization_on = with.optimise;
   settings.static_typing_on = with.type;
   settings.projection_on = with.project != nullptr;
@@ -166,11 +168,12 @@ TEST(Switches, NeverChangeTheAnswerOfARandomQuery) {
     const std::string query = files.named_in(written);
 
     outcome expected;
-    ASSERT_NO_THROW(expected = run(query, files, oracle)) << "the query is malformed";
+    ASSERT_NO_THROW(expected = run(query, generator.keeps_whitespace(), files, oracle))
+        << "the query is malformed";
     for (const switches& with : others) {
       // Only the optimiser may skip what would have failed.
       if (expected.status == outcome::failed && with.optimise) continue;
-      const outcome actual = run(query, files, with);
+      const outcome actual = run(query, generator.keeps_whitespace(), files, with);
       if (actual.status == outcome::refused) continue;
       EXPECT_EQ(actual.text, expected.text) << with.name;
       compared[&with - others] += expected.status == outcome::answered;
