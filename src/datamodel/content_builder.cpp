@@ -155,9 +155,8 @@ bool content_builder::takes_attribute(const node& attribute) {
 void content_builder::write_values(level& open) {
   if (open.values.empty()) return;
   std::string text;
-  for (const item& value : open.values) {
-    if (&value != open.values.begin()) text += ' ';
-    text += datamodel::string_of_item(value).text();
+  for (std::size_t position = 0; position < open.values.size(); ++position) {
+    datamodel::spell_value(open.values, position, [&](std::string_view part) { text += part; });
   }
   open.values = {};
   tree_->add_text(text);
