@@ -12,6 +12,9 @@
 // The cells of a run sit in a block on the stack of the level's operation, which the level's record
 // points to while the run lasts. Runs of one level nest, in a recursion, and each ends before the
 // one that started it, so the record keeps the innermost: the one whose loop is evaluating.
+//
+// Invariants: a level gets its cells while it is linked, before any run. A cell is read only while
+// a run of its level lasts, and each run drops its cells as it ends, so no cell outlives its run.
 #pragma once
 
 #include <cstddef>
