@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "datamodel/draft.hpp"
 #include "evaluation/xaeval.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "support/failures.hpp"
@@ -41,6 +42,26 @@ TEST(linked_expression, outlives_its_environments_and_takes_a_context_for_each_r
   EXPECT_EQ(failure_of([&] { expression.run(); }),
             "Internal_Error: Variable '$kvu:dot' not found.");
   EXPECT_EQ(extract_int_item(expression.run(number(30))), 103);
+}
+
+// The fast paths are compared with the plain engine, so their switches must reach it.
+TEST(link_options, build_content_in_place_only_when_asked_to) {
+  const context_prolog context = toputils::load_context_string("");
+  const query_env env = env_of(context);
+  const cexpr_ptr form = mapping::map_expr(
+      context.namespaces, context.typing,
+      parseutil::parseStringFXQueryExpr("<r>{ for $i in 1 to 20 return <e/> }</r>"));
+  link_options without_building = {};
+  without_building.build_in_place = false;
+  for (const auto& [options, builds] :
+       {std::pair{link_options{}, true}, std::pair{without_building, false},
+        std::pair{link_options::plain(), false}}) {
+    const sequence made =
+        xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, form, options);
+    const draft* pending = made[0].get_node().pending();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->built() != nullptr, builds);
+  }
 }
 
 TEST(eenv, shares_its_keys_with_copies_but_not_with_extensions) {
