@@ -94,7 +94,7 @@ std::string evaluate(const normalized_query& query, const switches& with) {
 // order of documents, so each run loads them afresh.
 class query_files {
  public:
-  query_files(std::span<const std::string> documents) {
+  explicit query_files(std::span<const std::string> documents) {
     for (const std::string& document : documents) {
       files_.emplace_back(std::to_string(100'000'000 + files_.size()) + ".xml", document);
     }
