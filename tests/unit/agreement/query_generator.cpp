@@ -59,6 +59,8 @@ const std::map<char, sort_templates> templates = {
             "<a>{document {()}, attribute k {1}, for %$i in %I %+return <b/>}</a>",
             "<a>{copy(text {%s}), attribute k {%s}, for %$i in %I %+return <c/>}</a>",
             "document {for %$i in %I %+return (<b/>, text {%s})}", "nest(%i)",
+            "<a>{for %$i in (1 to %i) %+return attribute {concat('k', %v)} {%v}}{%A}</a>",
+            "element {'e'} {for %$i in %I %+return (element b {%v}, attribute {%s} {1})}",
             "<c>{for %$n in %N %+return <b>{%v, grown(%i, ())}</b>}</c>"}}},
     {'S', {{"%T", "%T", "..", "@k", "@*", ".", "parent::%T", "ancestor::%T", "descendant::%T",
             "self::%T", "descendant-or-self::%T", "ancestor-or-self::%T"},
