@@ -9,7 +9,6 @@
 #include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
 #include "foundations/error.hpp"
-#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::datamodel {
 namespace {
@@ -164,16 +163,16 @@ std::string attrBuildContent(std::span<const item> texts) {
 
 std::string value_to_untyped(std::span<const item> content) {
   std::string joined;
-  bool follows_value = false;
-  for (const item& part : content) {
-    const bool is_value = !part.is(TextNode);
-    if (is_value && follows_value) joined += ' ';
+  for (std::size_t position = 0; position < content.size(); ++position) {
+    const item& part = content[position];
+    // Unlike in an element, a node other than a text stands apart from its neighbours too.
+    const bool is_apart = position > 0 && !part.is(TextNode) && !content[position - 1].is(TextNode);
+    if (is_apart && (part.is_node() || content[position - 1].is_node())) joined += ' ';
     if (part.is_node()) {
       joined += nodeStringValue(part.get_node()).text();
     } else {
-      joined += datatypes::serialize_atomic_value(part.get_atomic());
+      spell_value(content, position, [&](std::string_view text) { joined += text; });
     }
-    follows_value = is_value;
   }
   return joined;
 }

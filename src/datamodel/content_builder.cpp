@@ -7,6 +7,7 @@
 #include "datamodel/constructors.hpp"
 #include "datamodel/draft.hpp"
 #include "datamodel/node_values.hpp"
+#include "foundations/assertion.hpp"
 
 namespace korvu {
 namespace {
@@ -64,6 +65,7 @@ void content_builder::add(const item& part) {
 void content_builder::add_text(const atomic_value& text) {
   if (!is_building()) return levels_.back().collected.push_back(datamodel::textNode(text));
   level& open = levels_.back();
+  KORVU_ASSERT(open.collected.empty());
   write_values(open);
   open.has_content = open.has_nodes = true;
   tree_->add_text(text.text());
@@ -83,6 +85,7 @@ bool content_builder::open_element(relem_symbol name) {
 }
 
 void content_builder::close_element() {
+  KORVU_ASSERT(levels_.size() > 1);  // the root closes in finish
   level closed = std::move(levels_.back());
   levels_.pop_back();
   if (is_building()) return close_in_tree(closed);
@@ -90,6 +93,7 @@ void content_builder::close_element() {
 }
 
 node content_builder::finish() && {
+  KORVU_ASSERT(levels_.size() == 1);  // every child is closed
   level& root = levels_.front();
   if (!is_building()) return make_collected(root);
   close_in_tree(root);
@@ -98,6 +102,7 @@ node content_builder::finish() && {
 }
 
 bool content_builder::start_building() {
+  KORVU_ASSERT(!is_building() && !has_gone_back_ && levels_.size() == 1);
   level& root = levels_.front();
   const sequence collected = std::exchange(root.collected, {});
   tree_.emplace();
@@ -117,6 +122,7 @@ bool content_builder::start_building() {
 }
 
 bool content_builder::takes(const item& part) {
+  KORVU_ASSERT(is_building());
   level& open = levels_.back();
   // A document refuses values and attributes, as its plain constructor says.
   const bool is_document = document_ && levels_.size() == 1;
@@ -155,9 +161,8 @@ bool content_builder::takes_attribute(const node& attribute) {
 void content_builder::write_values(level& open) {
   if (open.values.empty()) return;
   std::string text;
-  for (const item& value : open.values) {
-    if (&value != open.values.begin()) text += ' ';
-    text += datamodel::string_of_item(value).text();
+  for (std::size_t position = 0; position < open.values.size(); ++position) {
+    datamodel::spell_value(open.values, position, [&](std::string_view part) { text += part; });
   }
   open.values = {};
   tree_->add_text(text);
@@ -165,6 +170,7 @@ void content_builder::write_values(level& open) {
 
 // Where the content after the attributes is all values, they are also the typed value.
 void content_builder::close_in_tree(level& open) {
+  KORVU_ASSERT(open.collected.empty() && (open.has_content || !open.has_nodes));
   if (!open.has_nodes) {
     for (const item& value : open.values) tree_->add_later_value(open.entry, value.get_atomic());
   }
@@ -175,6 +181,7 @@ void content_builder::close_in_tree(level& open) {
 // Each open element takes the nodes of its content from the tree, all but the child that is open
 // inside it, and keeps the values that end its content.
 void content_builder::collect_again() {
+  KORVU_ASSERT(is_building() && !has_gone_back_);
   for (std::size_t depth = levels_.size(); depth-- > 0;) tree_->close();
   const ref<const tree> built = std::move(*tree_).finish(unplaced);
   tree_.reset();
@@ -184,9 +191,14 @@ void content_builder::collect_again() {
     const bool is_innermost = depth + 1 == levels_.size();
     const node_index end =
         is_innermost ? (*built)[open.entry].subtree_end : levels_[depth + 1].entry;
+    bool has_content_nodes = !is_innermost;  // the open child
     for (node_index part = open.entry + 1; part < end; part = built->after(part)) {
       open.collected.push_back(node(*built, part));
+      has_content_nodes |= (*built)[part].kind != AttributeNode;
     }
+    // The tree keeps neither an empty text nor anything of an empty document, which the plain
+    // constructors still count as nodes after the attributes: an empty text stands for them.
+    if (open.has_nodes && !has_content_nodes) open.collected.push_back(datamodel::textNode(""));
     open.collected.append(std::exchange(open.values, {}));
   }
 }

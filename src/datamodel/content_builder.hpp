@@ -8,6 +8,11 @@
 // yet, or an attribute that they would refuse) turns the tree back into items: every element still
 // open collects the rest of its content, and the plain constructors make the nodes and give their
 // errors.
+//
+// Invariants: the root is the first level and never closes before finish. While the tree is being
+// built, no level has collected items, and a level's values are those that end its content; before
+// the tree and once it is gone, content is only collected. The builder goes back to items at most
+// once, and then never builds again.
 #pragma once
 
 #include <cstdint>

@@ -10,22 +10,9 @@
 #include "datamodel/tree_builder.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/platform.hpp"
-#include "foundations/values/canonical_text.hpp"
 
 namespace korvu {
 namespace {
-
-// Hands `add` the text of content[position], after a blank if it continues a run of values.
-template <typename Add>
-void spell_value(std::span<const item> content, std::size_t position, Add add) {
-  if (position > 0 && content[position - 1].is_atomic()) add(" ");
-  const atomic_value& value = content[position].get_atomic();
-  if (datatypes::is_textual(value.type())) {
-    add(value.text());
-  } else {
-    add(datatypes::serialize_atomic_value(value));
-  }
-}
 
 // The string values that drafts remember, which few of them do. It outlives every draft.
 std::unordered_map<const draft*, atomic_value>& remembered_strings() {
@@ -130,7 +117,8 @@ void draft::start(tree_builder& builder) const {
   } else {
     builder.add_leaf(kind_, name_, {});
     for (std::size_t position = 0; position < parts.size(); ++position) {
-      spell_value(parts, position, [&](std::string_view text) { builder.extend_leaf(text); });
+      datamodel::spell_value(parts, position,
+                             [&](std::string_view text) { builder.extend_leaf(text); });
     }
   }
   for (const item& value : typed_value()) builder.add_value(value.get_atomic());
@@ -171,7 +159,8 @@ void draft::copy_into(tree_builder& builder, bool is_root, bool releases) const 
       if (container.kind_ == ElementNode || (is_root && &container == this)) builder.close();
       stack.pop_back();
     } else if (parts[position].is_atomic()) {
-      spell_value(parts, position, [&](std::string_view text) { builder.add_text(text); });
+      datamodel::spell_value(parts, position,
+                             [&](std::string_view text) { builder.add_text(text); });
     } else if (const draft* inner = parts[position].get_node().pending()) {
       enter(*inner);
     } else {
@@ -245,7 +234,7 @@ void draft::append_string_value(std::string& out) const {
     if (position == parts.size()) {
       stack.pop_back();
     } else if (parts[position].is_atomic()) {
-      spell_value(parts, position, append);
+      datamodel::spell_value(parts, position, append);
     } else if (const draft* inner = parts[position].get_node().pending()) {
       if (const tree* done = inner->built()) {
         out += datamodel::string_value({*done, 0}, buffer);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "datamodel/sequence.hpp"
+#include "foundations/values/canonical_text.hpp"
 
 namespace korvu::datamodel {
 
@@ -18,6 +19,20 @@ atomic_value nodeStringValue(place where, atomic_type type = AtomicString);
 atomic_value nodeStringValue(const node& source, atomic_type type = AtomicString);
 // The string value of a node or the canonical text of an atomic value, as an xs:string.
 atomic_value string_of_item(const item& source);
+
+// Hands `add` the text of the value content[position] in a run of values that becomes one text:
+// after a blank if the item before it is a value too, a text as it is and another value in its
+// canonical form.
+template <typename Add>
+void spell_value(std::span<const item> content, std::size_t position, Add add) {
+  if (position > 0 && content[position - 1].is_atomic()) add(std::string_view(" "));
+  const atomic_value& value = content[position].get_atomic();
+  if (datatypes::is_textual(value.type())) {
+    add(value.text());
+  } else {
+    add(std::string_view(datatypes::serialize_atomic_value(value)));
+  }
+}
 
 // The stored typed value, or else the string value as one untyped item. An element without children
 // has none, nor has a document, a namespace node, a processing instruction or a comment.

@@ -40,6 +40,12 @@ void add_document(std::string_view uri, sequence document) {
 
 const sequence* lookup_document(std::string_view uri) { return lookup(document_table(), uri); }
 
+void forget_document(std::string_view uri) {
+  for (table* documents : {&document_table(), &projected_document_table()}) {
+    if (const auto found = documents->find(uri); found != documents->end()) documents->erase(found);
+  }
+}
+
 void add_projections(projection_paths paths) {
   using path_struct::paths_of_document;
   for (auto& [uri, document] : projected_document_table())

@@ -13,6 +13,9 @@ void add_document(std::string_view uri, sequence document);
 // Null when there is none.
 const sequence* lookup_document(std::string_view uri);
 
+// Forgets the document of the URI in both tables, so that the next use loads it again.
+void forget_document(std::string_view uri);
+
 // The projection paths of the query that is running. Setting them forgets the pruned documents
 // that were loaded under other paths.
 void add_projections(projection_paths paths);

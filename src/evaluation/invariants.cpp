@@ -1,39 +1,64 @@
 #include "evaluation/invariants.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "evaluation/builtins/effective_boolean.hpp"
 #include "evaluation/survey.hpp"
+#include "foundations/assertion.hpp"
 
 namespace korvu {
-namespace {
 
-// The cells of one run of a level. They are made when the first of them is filled.
-struct cell_block {
-  explicit cell_block(std::uint32_t size) : size(size) {}
+class level_cells final : public ref_counted {
+ public:
+  // The cells of one run of the level, made when the first of them is filled.
+  class block {
+   public:
+    explicit block(level_cells& level) : level_(level), outer_(std::exchange(level.run_, this)) {}
+    block(const block&) = delete;
+    ~block() {
+      KORVU_ASSERT(level_.run_ == this);  // runs nest
+      level_.run_ = outer_;
+    }
 
-  std::uint32_t size;
-  std::unique_ptr<std::unique_ptr<cell_contents>[]> cells;
+    std::unique_ptr<cell_contents>& cell(std::uint32_t index) {
+      KORVU_ASSERT(index < level_.size_);
+      if (!cells_) cells_ = std::make_unique<std::unique_ptr<cell_contents>[]>(level_.size_);
+      return cells_[index];
+    }
+
+   private:
+    level_cells& level_;
+    block* outer_;
+    std::unique_ptr<std::unique_ptr<cell_contents>[]> cells_;
+  };
+
+  // A cell that the linker gives out, before any run.
+  std::uint32_t add() {
+    KORVU_ASSERT(!run_);
+    return size_++;
+  }
+  // Null unless the level is running.
+  block* run() const { return run_; }
+
+ private:
+  std::uint32_t size_ = 0;
+  block* run_ = nullptr;  // the innermost
 };
 
-// A frame holds pointers to sequences, and the block's slot holds one to a block instead. Nothing
-// but cell_ref::in reads that slot.
-const sequence* as_frame_entry(cell_block& block) {
-  return reinterpret_cast<const sequence*>(&block);
-}
+namespace {
 
 // The level's operation, which gives each of its runs a block of cells.
 class level_run final : public operation {
  public:
-  level_run(operand inner, slot block, std::uint32_t size)
-      : inner_(std::move(inner)), block_(block), size_(size) {}
+  level_run(operand inner, ref<level_cells> level)
+      : inner_(std::move(inner)), level_(std::move(level)) {}
 
  private:
   // Runs `body` with a block of cells of its own, dropped when it returns.
   template <typename Body>
-  decltype(auto) run(frame variables, Body body) const {
-    cell_block cells(size_);
-    variables[block_] = as_frame_entry(cells);
+  decltype(auto) run(Body body) const {
+    level_cells::block cells(*level_);
     return body();
   }
   static const sequence& kept(const sequence& value, sequence& scratch) {
@@ -43,35 +68,32 @@ class level_run final : public operation {
 
  public:
   void append_to(frame variables, sequence& out) const override {
-    run(variables, [&] { inner_.append_to(variables, out); });
+    run([&] { inner_.append_to(variables, out); });
   }
   void build_into(frame variables, content_builder& into) const override {
-    run(variables, [&] { inner_.append_to(variables, into); });
+    run([&] { inner_.append_to(variables, into); });
   }
   // A view may lie in a cell, which does not outlive the run.
   const sequence& view(frame variables, sequence& scratch) const override {
-    return run(variables,
-               [&]() -> const sequence& { return kept(inner_.view(variables, scratch), scratch); });
+    return run([&]() -> const sequence& { return kept(inner_.view(variables, scratch), scratch); });
   }
   const sequence& atomized(frame variables, sequence& scratch) const override {
-    return run(variables, [&]() -> const sequence& {
-      return kept(inner_.atomized(variables, scratch), scratch);
-    });
+    return run(
+        [&]() -> const sequence& { return kept(inner_.atomized(variables, scratch), scratch); });
   }
   std::size_t count(frame variables, std::size_t enough) const override {
-    return run(variables, [&] { return inner_.count(variables, enough); });
+    return run([&] { return inner_.count(variables, enough); });
   }
   bool holds(frame variables) const override {
-    return run(variables, [&] { return inner_.holds(variables); });
+    return run([&] { return inner_.holds(variables); });
   }
   bool effective_boolean(frame variables) const override {
-    return run(variables, [&] { return inner_.effective_boolean(variables); });
+    return run([&] { return inner_.effective_boolean(variables); });
   }
 
  private:
   operand inner_;
-  slot block_;
-  std::uint32_t size_;
+  ref<level_cells> level_;
 };
 
 struct held_value final : cell_contents {
@@ -91,7 +113,7 @@ class cached final : public operation {
 
  private:
   const sequence& value(frame variables) const {
-    std::unique_ptr<cell_contents>& cell = cell_.in(variables);
+    std::unique_ptr<cell_contents>& cell = cell_.in();
     if (!cell) {
       auto computed = std::make_unique<held_value>();
       inner_.append_to(variables, computed->value);
@@ -112,29 +134,24 @@ bool is_worth_a_cell(const cexpr& expression) {
 
 }  // namespace
 
-std::unique_ptr<cell_contents>& cell_ref::in(frame variables) const {
-  auto& cells = *reinterpret_cast<cell_block*>(const_cast<sequence*>(variables[block]));
-  if (!cells.cells) cells.cells = std::make_unique<std::unique_ptr<cell_contents>[]>(cells.size);
-  return cells.cells[index];
+std::unique_ptr<cell_contents>& cell_ref::in() const {
+  level_cells::block* run = level->run();
+  KORVU_ASSERT(run != nullptr);  // a cell lives only while its level runs
+  return run->cell(index);
 }
 
-invariants::entry invariants::enter(const cexpr& expression, slot& slots_in_use, slot& frame_size) {
-  const entry entered{levels_.empty() || slots_in_use > levels_.back().block + 1, reads_.size(),
+invariants::entry invariants::enter(const cexpr& expression, slot slots_in_use) {
+  const entry entered{levels_.empty() || slots_in_use > levels_.back().bound_outside, reads_.size(),
                       slots_in_use};
-  if (entered.opens_level) {
-    levels_.push_back({slots_in_use++, facts_.repeats_around(expression)});
-    frame_size = std::max(frame_size, slots_in_use);
-  }
+  if (entered.opens_level) levels_.push_back({slots_in_use, facts_.repeats_around(expression)});
   return entered;
 }
 
-operand invariants::leave(const cexpr_ptr& expression, const entry& entered, operand linked,
-                          slot& slots_in_use) {
+operand invariants::leave(const cexpr_ptr& expression, const entry& entered, operand linked) {
   if (entered.opens_level) {
-    const level done = levels_.back();
+    level done = std::move(levels_.back());
     levels_.pop_back();
-    --slots_in_use;
-    if (done.cells) linked = make_operand<level_run>(std::move(linked), done.block, done.cells);
+    if (done.cells) linked = make_operand<level_run>(std::move(linked), std::move(done.cells));
   }
   free_slots reads = reads_since(entered.first_read, entered.slots_in_use);
   reads_.resize(entered.first_read);
@@ -160,14 +177,16 @@ free_slots invariants::reads_since(std::size_t first_read, slot slots_in_use) co
 std::optional<cell_ref> invariants::cell_for(const cexpr& expression, const free_slots& reads) {
   const slot innermost_read = reads.empty() ? 0 : reads.back() + 1;
   const auto outermost = std::find_if(levels_.begin(), levels_.end(), [&](const level& each) {
-    return each.block >= innermost_read;
+    return each.bound_outside >= innermost_read;
   });
   // Without a loop between the level and the expression, each run evaluates it once anyway. An
   // inner level runs no less often, so it would serve no better.
-  if (outermost == levels_.end() || facts_.repeats_around(expression) <= outermost->repeats) {
+  if (!caches_ || outermost == levels_.end() ||
+      facts_.repeats_around(expression) <= outermost->repeats) {
     return std::nullopt;
   }
-  return cell_ref{outermost->block, outermost->cells++};
+  if (!outermost->cells) outermost->cells = make_ref<level_cells>();
+  return cell_ref{outermost->cells, outermost->cells->add()};
 }
 
 operand cached_value(operand linked, cell_ref cell) {

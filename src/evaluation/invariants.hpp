@@ -9,8 +9,12 @@
 // an error or the load of a document comes in its turn. Expressions that print or construct nodes
 // are never cached, since each evaluation must do that again.
 //
-// The cells of a run sit in a block on the stack of the level's operation, and a frame slot of the
-// level's own points to the block. A variable's slot never does, because no name resolves to it.
+// The cells of a run sit in a block on the stack of the level's operation, which the level's record
+// points to while the run lasts. Runs of one level nest, in a recursion, and each ends before the
+// one that started it, so the record keeps the innermost: the one whose loop is evaluating.
+//
+// Invariants: a level gets its cells while it is linked, before any run. A cell is read only while
+// a run of its level lasts, and each run drops its cells as it ends, so no cell outlives its run.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "evaluation/operations/operation.hpp"
+#include "foundations/ref.hpp"
 #include "foundations/syntax/cexpr.hpp"
 
 namespace korvu {
@@ -32,12 +37,15 @@ class cell_contents {
   virtual ~cell_contents() = default;
 };
 
+// The cells of one level, and the block of its run.
+class level_cells;
+
 struct cell_ref {
-  slot block;
-  std::uint32_t index;
+  ref<level_cells> level;
+  std::uint32_t index = 0;
 
   // Empty until something fills it. Valid during the run of the level that owns it.
-  std::unique_ptr<cell_contents>& in(frame variables) const;
+  std::unique_ptr<cell_contents>& in() const;
 };
 
 // The slots that an expression reads and that are bound outside it.
@@ -52,18 +60,18 @@ class invariants {
     slot slots_in_use;
   };
 
-  explicit invariants(survey& facts) : facts_(facts) {}
+  // Where `caches` is false, nothing gets a cell.
+  invariants(survey& facts, bool caches) : facts_(facts), caches_(caches) {}
 
   // Forgets the levels of the function body linked before.
   void start_body() {
     levels_.clear();
     reads_.clear();
   }
-  // Opens a level if `slots_in_use` has grown since the innermost one; it may take a slot.
-  entry enter(const cexpr& expression, slot& slots_in_use, slot& frame_size);
+  // Opens a level if `slots_in_use` has grown since the innermost one.
+  entry enter(const cexpr& expression, slot slots_in_use);
   // Caches the linked expression if that pays, and gives the operation that takes its place.
-  operand leave(const cexpr_ptr& expression, const entry& entered, operand linked,
-                slot& slots_in_use);
+  operand leave(const cexpr_ptr& expression, const entry& entered, operand linked);
 
   void note_read(slot variable) { reads_.push_back(variable); }
   std::size_t reads_so_far() const { return reads_.size(); }
@@ -76,12 +84,13 @@ class invariants {
 
  private:
   struct level {
-    slot block;  // those below are bound outside
+    slot bound_outside;  // the slots below this one
     std::size_t repeats;
-    std::uint32_t cells = 0;
+    ref<level_cells> cells = nullptr;  // made with the first cell
   };
 
   survey& facts_;
+  bool caches_;
   std::vector<level> levels_;  // the innermost last
   std::vector<slot> reads_;
 };

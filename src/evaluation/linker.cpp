@@ -15,7 +15,7 @@ linker::linker(linked_program& program, const typing_env& types, const eenv& bin
       bindings_(bindings),
       options_(options),
       facts_(bindings, expression),
-      invariants_(facts_) {}
+      invariants_(facts_, options.cache_invariants) {}
 
 void linker::link_program(linked_program& program, const typing_env& types, const eenv& bindings,
                           const cexpr_ptr& expression, link_options options) {
@@ -27,7 +27,8 @@ void linker::link_program(linked_program& program, const typing_env& types, cons
     std::vector<uqname> parameters = definition.parameters;
     const std::vector<uqname>& hidden = state.facts_.hidden_parameters(definition);
     parameters.insert(parameters.end(), hidden.begin(), hidden.end());
-    state.taking_reads_ = taking_reads(state.facts_, definition);
+    state.taking_reads_.clear();
+    if (options.take_arguments) state.taking_reads_ = taking_reads(state.facts_, definition);
     state.link_body(program.functions.at(&definition), parameters, definition.body);
   }
 }
@@ -46,14 +47,14 @@ void linker::link_body(linked_function& function, const std::vector<uqname>& par
 
 operand linker::link(const cexpr_ptr& expression) {
   check_stack();
-  const invariants::entry entered = invariants_.enter(*expression, slots_in_use_, frame_size_);
+  const invariants::entry entered = invariants_.enter(*expression, slots_in_use_);
   std::optional<operand> linked;
   if (options_.fuse) linked = fused::fuse(*this, expression);
   if (!linked) {
     linked = std::visit([&](const auto& kind) { return plain::link(*this, expression, kind); },
                         expression->desc);
   }
-  return invariants_.leave(expression, entered, std::move(*linked), slots_in_use_);
+  return invariants_.leave(expression, entered, std::move(*linked));
 }
 
 std::vector<operand> linker::link_all(const cexpr_list& expressions) {

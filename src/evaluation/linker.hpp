@@ -75,6 +75,7 @@ class linker {
   const linked_function& function(const CDefinedFunction& definition);
   const builtin_callee& builtin(const rqname& name, std::size_t arity);
 
+  const link_options& options() const { return options_; }
   const typing_env& types() const { return types_; }
   const eenv& bindings() const { return bindings_; }
   const nsenv& namespaces() const { return program_.namespaces; }

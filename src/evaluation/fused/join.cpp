@@ -522,7 +522,7 @@ bool join::select(frame variables, function_ref<void(std::size_t, const item&)> 
     if (!values || values->size() < few_values) return false;
   }
   std::unique_ptr<cell_contents> own;
-  std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in(variables) : own;
+  std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in() : own;
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
   if (!index.usable) return false;

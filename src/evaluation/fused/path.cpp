@@ -171,8 +171,9 @@ class path final : public operation {
         starts_at_context_(starts_at_context),
         is_sorted_(shape.is_sorted),
         steps_(link_steps(state, shape.steps)),
-        is_one_forward_step_(steps_.size() == 1 && steps_[0].predicates.empty() &&
-                             !steps_[0].from_descendants && forward_axis(steps_[0].direction)) {}
+        is_one_forward_step_(steps_.size() == 1 && !steps_[0].expression &&
+                             steps_[0].predicates.empty() && !steps_[0].from_descendants &&
+                             forward_axis(steps_[0].direction)) {}
 
   void append_to(frame variables, sequence& out) const override {
     sequence scratch;

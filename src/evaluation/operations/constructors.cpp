@@ -111,7 +111,8 @@ class element_constructor final : public operation {
   element_constructor(Name name, linker& state, const cexpr_ptr& content)
       : name_(std::move(name)),
         content_(state.link(content)),
-        builds_in_place_(loop_constructors(state.facts()).in(content)) {}
+        builds_in_place_(state.options().build_in_place &&
+                         loop_constructors(state.facts()).in(content)) {}
 
   void append_to(frame variables, sequence& out) const override {
     out.push_back(make(variables, name_(variables)));
@@ -193,6 +194,7 @@ operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
                       // A document most often holds one large element, made whether in a loop
                       // or not.
                       builds_in_place =
+                          state.options().build_in_place &&
                           loop_constructors(state.facts()).in(document.content, true)](
                          frame variables, sequence& out) {
     const auto plain = [&](std::span<const item> items) { return make_document(items, location); };

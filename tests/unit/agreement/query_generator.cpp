@@ -39,12 +39,29 @@ const std::map<char, sort_templates> templates = {
             "(kvu:print-string(%s), %N)", "insert(%N, 1, %N)",
             "(for %$n in %N %+return %N[@k = %v/@k])", "(for %$n in %N %+return (%N)[. = %v])",
             "(for %$n in %N %+return $d//%T[@k eq %s]/%S)",
-            "(for %$n in %N %+return for $j in %N where $j/@k = %v/@k return $j)"}}},
+            "(for %$n in %N %+return for $j in %N where $j/@k = %v/@k return $j)",
+            "(for %$n in %N %+return $d//b[. = %v/@k])", "grown(%i, %N)"}}},
     {'n', {{"$d", "<c/>", "<a k='1'><b>2</b><b/></a>", "<b><!--c-->1</b>"},
            {"<a>{%N/self::*}</a>", "<b k='{%i}'>{%i}</b>", "element c {%s}", "text {%s}",
             "root(%n)", "copy(%n)", "item-at((%N, $d), 1)", "document {<a>{%n/*}</a>}",
             "(let %$n := %n %+return %n)", "(let %$n as node := %n %+return %n)",
-            "(if (%b) then %n else %n)"}}},
+            "(if (%b) then %n else %n)",
+            // content made in loops of fewer and more items than the builder starts at, attributes
+            // before and after it, empty texts and documents, copies and recursions
+            "<a>{for %$i in %I %+return <b>{%v}</b>}</a>",
+            "<a k='{%s}'>{for %$i in %I %+return (<b/>, %v)}</a>",
+            "<a>{for %$i in (1 to %i) %+return <b k='{%v}'>{%A}</b>}</a>",
+            "<a>{attribute k {%i}, for %$n in %N %+return <b>{%v/@k, %v/*}</b>}</a>",
+            "<a>{for %$i in %I %+return <b/>}{attribute k {%s}}</a>", "<a>{%A}{attribute k {%i}}</a>",
+            "<a>{text {''}}{attribute k {%i}}{for %$i in %I %+return <b/>}</a>",
+            "<a>{()} {attribute k {%i}}{for %$i in %I %+return <c/>}</a>",
+            "<a>{document {%N}}{for %$i in %I %+return <b/>}</a>",
+            "<a>{document {()}, attribute k {1}, for %$i in %I %+return <b/>}</a>",
+            "<a>{copy(text {%s}), attribute k {%s}, for %$i in %I %+return <c/>}</a>",
+            "document {for %$i in %I %+return (<b/>, text {%s})}", "nest(%i)",
+            "<a>{for %$i in (1 to %i) %+return attribute {concat('k', %v)} {%v}}{%A}</a>",
+            "element {'e'} {for %$i in %I %+return (element b {%v}, attribute {%s} {1})}",
+            "<c>{for %$n in %N %+return <b>{%v, grown(%i, ())}</b>}</c>"}}},
     {'S', {{"%T", "%T", "..", "@k", "@*", ".", "parent::%T", "ancestor::%T", "descendant::%T",
             "self::%T", "descendant-or-self::%T", "ancestor-or-self::%T"},
            {"%T", "%T[%=P]", "child::%T[%=P][%=P]", "ancestor::%T[%=P]", "descendant::%T[%=P]",
@@ -58,7 +75,8 @@ const std::map<char, sort_templates> templates = {
             "(for %$i at %$i in %I %+order by %i descending return %i)", "(%I)[%i]",
             "(%I)[. > %i]", "distinct-values(%I)", "(let %$I := %I %+return %I)",
             "(for %$i in %I %+return (%I)[. = %v])", "(for %$i at %$i in %I %+return (%I)[. eq %i])",
-            "(for %$A in %A %+return count((%A)[. = %v]))"}}},
+            "(for %$A in %A %+return count((%A)[. = %v]))", "upto(%i)", "backwards(%I)",
+            "(for %$i in %I %+for $j in %I where $j = %v return ($j, %v))"}}},
     {'i', {{"0", "1", "2", "3", "2.5", "1e0", "xs:integer(2)", "(0e0 div 0e0)"},
            {"count(%A)", "count(%N)", "count(%N)", "(%i + %i)", "(%i * %i)", "(%i - %i)",
             "(%i div 2)", "(-%i)", "sum(%I)", "string-length(%s)", "(let %$i := %i %+return %i)",
@@ -96,11 +114,22 @@ struct declaration {
   std::string_view pattern;
 };
 
-// Each may use only those above it. It is made only if it is used, because static typing refuses
-// the functions that read their caller's variables.
+// Each may use only those above it, and itself if it has no parts. It is made only if it is used,
+// because static typing refuses the functions that read their caller's variables.
 constexpr declaration declarations[] = {
     {"$d", "define global $d { kvu:document-sax('DOCUMENT') }"},
     {"$other", "define global $other { kvu:document-sax('OTHER') }"},
+    {"upto(",
+     "define function upto($n) { if (not($n > 0) or $n > 50) then () else (upto($n - 1), $n) }"},
+    {"backwards(",
+     "define function backwards($s) { if (empty($s)) then () else (backwards(subsequence($s, 2)), "
+     "$s[1]) }"},
+    {"nest(",
+     "define function nest($n) { if (not($n > 0) or $n > 12) then () else <a k='{$n}'>{nest($n - "
+     "1), for $j in 1 to 2 return <b>{$n}</b>}</a> }"},
+    {"grown(",
+     "define function grown($n, $s) { if (not($n > 0) or $n > 50) then $s else grown($n - 1, ($s, "
+     "<e>{$n}</e>)) }"},
     {"below(", "define function below($x as node*) as node* { $x/* }"},
     {"twice(", "define function twice($y as numeric) { let $x := $y return $x + $x }"},
     {"said(",
@@ -137,6 +166,7 @@ std::string query_generator::element(int depth) {
 }
 
 std::string query_generator::query() {
+  keeps_whitespace_ = chance(50);
   std::string statements = statement();
   while (chance(15))
     statements += (chance(20) ? expand(";\ndelete %N;\n", 1) : ";\n") + statement();
@@ -157,9 +187,12 @@ std::string query_generator::prolog_for(std::string_view statements) {
     const auto is_used_too_early = [&](const declaration& later) {
       return uses(std::string_view(text).substr(text.find('{')), later);
     };
+    // A pattern without parts is a recursion as written, and may call itself.
+    const declaration* const first_later =
+        next.pattern.find('%') != std::string_view::npos ? &next : &next + 1;
     do {
       text = expand(next.pattern, 1);
-    } while (std::any_of(&next, std::end(declarations), is_used_too_early));
+    } while (std::any_of(first_later, std::end(declarations), is_used_too_early));
     (text.starts_with("define function") ? functions : values).insert(0, text + "\n");
   }
   return values + functions;

@@ -22,6 +22,9 @@ class query_generator {
 
   std::string document();
   std::string query();
+  // Whether the last query keeps the white space between the parts of an element's content, which
+  // otherwise leaves empty texts.
+  bool keeps_whitespace() const { return keeps_whitespace_; }
 
  private:
   struct variable {
@@ -41,6 +44,7 @@ class query_generator {
   }
 
   std::mt19937 random_;
+  bool keeps_whitespace_ = true;
   std::vector<variable> scope_;  // innermost last; the context item is named "."
 };
 

@@ -1,5 +1,6 @@
 // No switch may change an answer. The oracle is the plainest way to run a query: no optimiser, no
-// static typing, no projection and no fused operations.
+// static typing, no projection and no fast path of the linker. Each fast path is also turned off
+// alone, so that a difference points at its switch.
 //
 // For a longer search, set KORVU_QUERIES to the number of queries and KORVU_SEED to the first seed.
 #include <gtest/gtest.h>
@@ -25,16 +26,29 @@ namespace {
 
 struct switches {
   const char* name;
-  bool fuse = true;
+  link_options links = {};
   bool optimise = false;
   bool type = false;
   projection_paths (*project)(const core_module&) = nullptr;
 };
 
-constexpr switches oracle{.name = "plain", .fuse = false};
+// Each fast path, turned off alone.
+constexpr link_options without(bool link_options::*fast_path) {
+  link_options links;
+  links.*fast_path = false;
+  return links;
+}
+
+constexpr link_options plain = link_options::plain();
+constexpr switches oracle{.name = "plain", .links = plain};
 constexpr switches others[] = {
-    {.name = "fused"},
-    {.name = "optimised, not fused", .fuse = false, .optimise = true},
+    {.name = "fast"},
+    {.name = "not fused", .links = without(&link_options::fuse)},
+    {.name = "no invariant cells", .links = without(&link_options::cache_invariants)},
+    {.name = "not built in place", .links = without(&link_options::build_in_place)},
+    {.name = "no arguments taken", .links = without(&link_options::take_arguments)},
+    {.name = "no shared blocks", .links = without(&link_options::share_blocks)},
+    {.name = "optimised, plain", .links = plain, .optimise = true},
     {.name = "optimised", .optimise = true},
     {.name = "typed and optimised", .optimise = true, .type = true},
     {.name = "projected", .optimise = true, .project = path_analysis::query_path_analysis},
@@ -70,26 +84,47 @@ std::string evaluate(const normalized_query& query, const switches& with) {
     if (expression && with.optimise)
       *expression = env.rewriter.main_simplify(env.types, *expression);
     const sequence value =
-        xaeval::eval_cstatement(env.types, env.bindings, env.namespaces, statement, {with.fuse});
+        xaeval::eval_cstatement(env.types, env.bindings, env.namespaces, statement, with.links);
     values += datamodel::serialize_value("", value) + "\n";
   }
   return values;
 }
 
-// The store never forgets a URI, and the moment of loading decides the order of documents. So each
-// run gets files of its own. Their names are of one length, which shows in the places of errors.
-outcome run(std::string query, std::span<const std::string> documents, const switches& with) {
-  static int file_number = 100'000'000;
-  std::deque<test::scratch_file> files;
-  for (const std::string_view uri : test::query_generator::document_uris) {
-    files.emplace_back(std::to_string(++file_number) + ".xml", documents[files.size()]);
-    for (std::size_t at; (at = query.find(uri)) != std::string::npos;) {
-      query.replace(at, uri.size(), files.back().name());
+// The documents of one query, in files that every run reads. The moment of loading decides the
+// order of documents, so each run loads them afresh.
+class query_files {
+ public:
+  explicit query_files(std::span<const std::string> documents) {
+    for (const std::string& document : documents) {
+      files_.emplace_back(std::to_string(100'000'000 + files_.size()) + ".xml", document);
     }
   }
+  ~query_files() { forget(); }
 
+  // The query, reading these files.
+  std::string named_in(std::string query) const {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      const std::string_view uri = test::query_generator::document_uris[i];
+      for (std::size_t at; (at = query.find(uri)) != std::string::npos;) {
+        query.replace(at, uri.size(), files_[i].name());
+      }
+    }
+    return query;
+  }
+  void forget() const {
+    for (const test::scratch_file& file : files_) store::forget_document(file.name());
+  }
+
+ private:
+  std::deque<test::scratch_file> files_;  // their names are of one length, which errors show
+};
+
+outcome run(const std::string& query, bool keeps_whitespace, const query_files& files,
+            const switches& with) {
+  files.forget();
   conf::global_settings& settings = conf::settings();
-  settings.pi_and_comments_on = settings.xquery_whitespace_on = true;
+  settings.pi_and_comments_on = true;
+  settings.xquery_whitespace_on = keeps_whitespace;
   settings.optimization_on = with.optimise;
   settings.static_typing_on = with.type;
   settings.projection_on = with.project != nullptr;
@@ -119,20 +154,26 @@ unsigned from_environment(const char* name, unsigned otherwise) {
 TEST(Switches, NeverChangeTheAnswerOfARandomQuery) {
   const unsigned first_seed = from_environment("KORVU_SEED", 0);
   const unsigned queries = from_environment("KORVU_QUERIES", 1000);
+  constexpr unsigned progress_every = 1000;
   unsigned compared[std::size(others)] = {};
   for (unsigned seed = first_seed; seed < first_seed + queries; ++seed) {
+    if (const unsigned done = seed - first_seed; done > 0 && done % progress_every == 0)
+      std::cerr << done << " of " << queries << " queries compared\n";
     test::query_generator generator(seed);
     const std::string documents[] = {generator.document(), generator.document()};
-    const std::string query = generator.query();
-    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + query + "\n" + documents[0] + "\n" +
+    const std::string written = generator.query();
+    SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + written + "\n" + documents[0] + "\n" +
                  documents[1]);
+    const query_files files(documents);
+    const std::string query = files.named_in(written);
 
     outcome expected;
-    ASSERT_NO_THROW(expected = run(query, documents, oracle)) << "the query is malformed";
+    ASSERT_NO_THROW(expected = run(query, generator.keeps_whitespace(), files, oracle))
+        << "the query is malformed";
     for (const switches& with : others) {
       // Only the optimiser may skip what would have failed.
       if (expected.status == outcome::failed && with.optimise) continue;
-      const outcome actual = run(query, documents, with);
+      const outcome actual = run(query, generator.keeps_whitespace(), files, with);
       if (actual.status == outcome::refused) continue;
       EXPECT_EQ(actual.text, expected.text) << with.name;
       compared[&with - others] += expected.status == outcome::answered;

@@ -108,6 +108,47 @@ TEST_F(content_builder_test, builds_what_the_plain_constructor_builds_and_fails_
   }
 }
 
+// The tree keeps no empty text and nothing of an empty document, but the plain constructors count
+// them as nodes, before which no attribute may come. So the builder refuses the attribute too,
+// whether it has begun its tree or not, and in the root or a child.
+TEST_F(content_builder_test, counts_an_empty_text_or_document_as_a_node_before_an_attribute) {
+  const std::vector<std::pair<const char*, std::function<void(content_builder&)>>> empties = {
+      {"constructed text", [](content_builder& into) { into.add_text(text("").get_atomic()); }},
+      {"text", [](content_builder& into) { into.add(textNode("")); }},
+      {"document", [](content_builder& into) { into.add(docNode({}, {})); }},
+      {"copied text", [](content_builder& into) { into.add(nodeDeepCopy(textNode(""))); }},
+  };
+  const auto add_children = [](content_builder& into, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (!into.open_element(name_of("e")))
+        into.add(element("e"));
+      else
+        into.close_element();
+    }
+  };
+  for (const auto& [empty, add_empty] : empties) {
+    for (const bool in_child : {false, true}) {
+      for (const int children : {0, 5, 9}) {
+        SCOPED_TRACE(std::string(empty) + (in_child ? " in a child, " : ", ") +
+                     std::to_string(children) + " children");
+        const std::string failure = failure_of([&] {
+          content_builder builder(name_of("r"));
+          if (in_child) {
+            fill(builder);
+            EXPECT_TRUE(builder.open_element(name_of("c")));
+          }
+          add_empty(builder);
+          builder.add(attribute("a", {number(1)}));
+          add_children(builder, children);
+          if (in_child) builder.close_element();
+          std::move(builder).finish();
+        });
+        EXPECT_EQ(failure, "Type_Error: Attributes must precede nodes in element content.");
+      }
+    }
+  }
+}
+
 // Once a large constructed node comes, the elements still open collect the rest as items.
 TEST_F(content_builder_test, goes_back_to_items_and_keeps_the_order_of_the_content) {
   const node large = element("big", [] {

@@ -56,8 +56,8 @@ class fusion : public test::with_nodes {
 
  private:
   std::string agree_on(const cexpr_ptr& form, const char* label) const {
-    std::string expected = outcome(form, {.fuse = false});
-    EXPECT_EQ(outcome(form, {.fuse = true}), expected) << label;
+    std::string expected = outcome(form, link_options::plain());
+    EXPECT_EQ(outcome(form, {}), expected) << label;
     return expected;
   }
 

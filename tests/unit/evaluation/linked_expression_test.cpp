@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "datamodel/draft.hpp"
 #include "datamodel/node_values.hpp"
 #include "evaluation/xaeval.hpp"
 #include "parsing/query/parseutil.hpp"
@@ -89,6 +90,26 @@ TEST(linked_expression, grows_values_at_either_end_alike_with_blocks_shared_or_n
         values += (values.empty() ? "" : ", ") + std::string(string_of_item(value).text());
       EXPECT_EQ(values, expected);
     }
+  }
+}
+
+// The fast paths are compared with the plain engine, so their switches must reach it.
+TEST(link_options, build_content_in_place_only_when_asked_to) {
+  const context_prolog context = toputils::load_context_string("");
+  const query_env env = env_of(context);
+  const cexpr_ptr form = mapping::map_expr(
+      context.namespaces, context.typing,
+      parseutil::parseStringFXQueryExpr("<r>{ for $i in 1 to 20 return <e/> }</r>"));
+  link_options without_building = {};
+  without_building.build_in_place = false;
+  for (const auto& [options, builds] :
+       {std::pair{link_options{}, true}, std::pair{without_building, false},
+        std::pair{link_options::plain(), false}}) {
+    const sequence made =
+        xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, form, options);
+    const draft* pending = made[0].get_node().pending();
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->built() != nullptr, builds);
   }
 }
 
