@@ -314,7 +314,7 @@ def nested_conditions(n):
     return "if (1 = 1) then " * n + "1" + " else 2" * n
 
 
-def chained_functions(n):
+def chained_typed_functions(n):
     calls = "".join(f"define function f{i}($x as xs:integer) as xs:integer {{ f{i + 1}($x) }}\n"
                     for i in range(n - 1))
     return f"{calls}define function f{n - 1}($x as xs:integer) as xs:integer {{ $x }}\nf0(1)\n"
@@ -357,7 +357,7 @@ TYPING = [
     typing("typing-alternatives", alternatives, 3000),
     typing("typing-lets", chained_lets, 25000),
     typing("typing-conditions", nested_conditions, 3000),
-    typing("typing-functions", chained_functions, 1000),
+    typing("typing-functions", chained_typed_functions, 1000),
     typing("typing-imported-schema", imported_schema_query, 1250, files=imported_schema),
     # Many globals, long let chains and many typed functions, each looked up by name.
     Shape("globals-summed", lambda n: "".join(f"define global $g{i} {{ {i} }}\n" for i in range(n))
