@@ -102,7 +102,7 @@ struct held_value final : cell_contents {
 
 class cached final : public operation {
  public:
-  cached(operand inner, cell_ref cell) : inner_(std::move(inner)), cell_(cell) {}
+  cached(operand inner, cell_ref cell) : inner_(std::move(inner)), cell_(std::move(cell)) {}
 
   void append_to(frame variables, sequence& out) const override { out.append(value(variables)); }
   const sequence& view(frame variables, sequence&) const override { return value(variables); }
@@ -189,7 +189,7 @@ std::optional<cell_ref> invariants::cell_for(const cexpr& expression, const free
   return cell_ref{outermost->cells, outermost->cells->add()};
 }
 
-operand cached_value(operand linked, cell_ref cell) {
+operand cached_value(operand linked, const cell_ref& cell) {
   return make_operand<cached>(std::move(linked), cell);
 }
 

@@ -97,6 +97,6 @@ class invariants {
 
 // The value of `linked`, which reads only variables that keep their values while the cell lives,
 // computed on its first use.
-operand cached_value(operand linked, cell_ref cell);
+operand cached_value(operand linked, const cell_ref& cell);
 
 }  // namespace korvu

@@ -289,8 +289,9 @@ class join_index final : public cell_contents {
   }
 
   void add(const item& key, std::uint32_t position) {
-    if (!key.is_atomic()) {
-      usable = false;
+    if (const std::optional<number_kind> kind =
+            key.is_atomic() ? kind_of_number(key) : std::nullopt) {
+      add_number(*kind, key.get_atomic(), position);
     } else if (key.is(AtomicUntyped) && rules_.casts_untyped) {
       add_text(key, position);
       const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
@@ -302,8 +303,6 @@ class join_index final : public cell_contents {
     } else if (is_text(key)) {
       has_strings_ = true;
       add_text(key, position);
-    } else if (const std::optional<number_kind> kind = kind_of_number(key)) {
-      add_number(*kind, key.get_atomic(), position);
     } else {
       usable = false;
     }

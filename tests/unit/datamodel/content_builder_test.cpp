@@ -126,7 +126,9 @@ TEST_F(content_builder_test, counts_an_empty_text_or_document_as_a_node_before_a
         into.close_element();
     }
   };
-  for (const auto& [empty, add_empty] : empties) {
+  for (const auto& [empty, adds_empty] : empties) {
+    // A lambda may not capture a structured binding under every compiler that builds the tests.
+    const std::function<void(content_builder&)>& add_empty = adds_empty;
     for (const bool in_child : {false, true}) {
       for (const int children : {0, 5, 9}) {
         SCOPED_TRACE(std::string(empty) + (in_child ? " in a child, " : ", ") +

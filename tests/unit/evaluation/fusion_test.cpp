@@ -1,4 +1,5 @@
 // The plain operations are the oracle of the fused ones: same items, same errors, same locations.
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -249,7 +250,7 @@ TEST_F(fusion, agrees_on_joins_over_every_pair_of_key_types) {
   for (const std::string& key : keys) {
     for (const char* name : {"=", "eq"}) {
       for (const std::string& probe : probes) {
-        expect_agreement("for $p in " + probe + " return count((" + key + ")[. " + name + " $p])");
+        expect_agreement(fmt::format("for $p in {} return count(({})[. {} $p])", probe, key, name));
       }
       for (const char* several : {"(1, 0.1e0, xs:float(0.5), 2.0, 3, 0.1, -0e0, 4, 5)",
                                   "(xs:untyped('1'), '0.1', '', 'x', 'y', 'z', '1', '2', '3')",
@@ -402,7 +403,7 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
     start(deleted);
     for (const std::string& input : inputs) {
       for (const std::string& test : predicates) {
-        expect_agreement("for $i in (1, 3) return " + input + test);
+        expect_agreement(fmt::format("for $i in (1, 3) return {}{}", input, test));
       }
     }
   }
