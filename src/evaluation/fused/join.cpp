@@ -577,6 +577,9 @@ namespace {
 template <typename Loop>
 std::optional<join_shape> loop_join(survey& facts, const Loop& loop, const cexpr_ptr& condition) {
   if (loop.type) return std::nullopt;
+  // A predicate that compares the context position with a sequence selects its positions by
+  // arithmetic (predicate.hpp), which no index of the sequence beats.
+  if (facts.depends(condition, dependence::on_position)) return std::nullopt;
   return as_join(facts, condition, [&](const cexpr_ptr& side) {
     return free_variables(side).contains(loop.variable);
   });
