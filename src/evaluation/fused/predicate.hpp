@@ -28,6 +28,8 @@ class predicate {
   // Whether an item's fate may depend on what else is in the input.
   bool is_positional() const { return is_positional_; }
   bool counts_from_end() const { return counts_from_end_; }
+  // Whether the test reads last().
+  bool reads_size() const { return last_.has_value(); }
   // The position that a literal number selects. The items beyond it make no difference.
   std::optional<std::size_t> fixed_position() const { return fixed_position_; }
   // Whether the items that pass may follow from their positions and the size alone: the test is
