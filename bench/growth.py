@@ -225,11 +225,12 @@ JOINS = [
     deep_steps("positions-of-ancestors", (
         "ancestor::*[position() = 2]", "ancestor::*[last()]", "ancestor::*[last() - 1]",
         "ancestor-or-self::*[position() = 1 to 3]", "ancestor::*[position() >= last() - 1]",
-        "ancestor::*[position() > 1]", "ancestor::*[position() = 1 to {n} idiv 100]")),
+        "ancestor::*[position() > 1]", "ancestor::*[position() = 1 to {n} idiv 100]",
+        "ancestor::*[position() > 1][@k]")),
     deep_steps("positions-of-descendants", (
         "descendant::*[last()]", "descendant::*[position() = 2]",
         "descendant-or-self::*[position() >= last() - 1]", "descendant::*[position() = (1, last())]",
-        "descendant::*[position() > 1]")),
+        "descendant::*[position() > 1]", "descendant::*[position() > 1][@k]")),
     # The same predicates on a step taken from one context at a time.
     deep_steps("positions-from-each-ancestor", (
         "ancestor::*[last()]", "ancestor::*[last() - 1]",

@@ -175,9 +175,12 @@ class step_run {
       return positions_->at(context, is_reversed ? size - 1 - index : index);
     };
     if (size == 0) return;
-    // With no other predicate to count them, nodes that earlier contexts gave may be left out.
-    // Counts kept across runs remember nothing of what earlier contexts gave.
-    const bool leaves_repeats = step_.predicates.size() == 1 && own_positions_;
+    // Where the other predicates judge each node alone, nodes that earlier contexts gave may be
+    // left out: they were judged, and kept or not, then. Counts kept across runs remember nothing
+    // of what earlier contexts gave.
+    const bool leaves_repeats =
+        own_positions_ && std::all_of(step_.predicates.begin() + 1, step_.predicates.end(),
+                                      std::mem_fn(&predicate::judges_items_alone));
     const auto keep_run = [&](std::size_t first, std::size_t count) {
       if (!leaves_repeats) {
         for (std::size_t index = first; index < first + count; ++index) {

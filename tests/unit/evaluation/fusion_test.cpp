@@ -393,6 +393,8 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
                                                "[position() = (1 to 3, last() - 2 to last())]",
                                                "[position() = 2][1]",
                                                "[last()][@k]",
+                                               "[position() > 1][@k]",
+                                               "[last() - 1][@k = 2]",
                                                "[@k][last()]",
                                                "[position() <= 2][last()]",
                                                "[position() = (1, \"x\")]",
