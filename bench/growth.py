@@ -70,6 +70,15 @@ def write_deep(folder, n):
     (folder / "deep.xml").write_text("<b>" * n + "</b>" * n)
 
 
+def deep_steps(name, steps, each=False, n=200000):
+    """Counts what each step finds from every b of the deep document: from all at once, or from each
+    one in a loop."""
+    counted = (f"sum(for $x in $t//b return count($x/{step}))" if each else f"count($t//b/{step})"
+               for step in steps)
+    return Shape(name, 'let $t := document("deep.xml")\nreturn (' + ", ".join(counted) + ")", n=n,
+                 switches=tuple(SWITCHES), writer=write_deep)
+
+
 def document_prefix(megabytes, stream=False):
     if not megabytes:
         return ""
@@ -213,19 +222,24 @@ JOINS = [
     Shape("positions-of-a-range", "let $s := 1 to {n} return (count($s[position() = 100 to {n} idiv 2]), "
           "count($s[position() < ({n} idiv 3, 10)]), count($s[position() != (5, 5)]), "
           "sum(for $i in 1 to 1000 return count($s[position() = $i to $i + 10])))", n=400000),
-    Shape("positions-of-ancestors", 'let $t := document("deep.xml")\n'
-          "return (count($t//b/ancestor::*[position() = 2]), count($t//b/ancestor::*[last()]), "
-          "count($t//b/ancestor::*[last() - 1]), "
-          "count($t//b/ancestor-or-self::*[position() = 1 to 3]), "
-          "count($t//b/ancestor::*[position() >= last() - 1]), count($t//b/ancestor::*[position() > 1]), "
-          "count($t//b/ancestor::*[position() = 1 to {n} idiv 100]))", n=200000,
-          switches=tuple(SWITCHES), writer=write_deep),
-    Shape("positions-of-descendants", 'let $t := document("deep.xml")\n'
-          "return (count($t//b/descendant::*[last()]), count($t//b/descendant::*[position() = 2]), "
-          "count($t//b/descendant-or-self::*[position() >= last() - 1]), "
-          "count($t//b/descendant::*[position() = (1, last())]), "
-          "count($t//b/descendant::*[position() > 1]))", n=200000,
-          switches=tuple(SWITCHES), writer=write_deep),
+    deep_steps("positions-of-ancestors", (
+        "ancestor::*[position() = 2]", "ancestor::*[last()]", "ancestor::*[last() - 1]",
+        "ancestor-or-self::*[position() = 1 to 3]", "ancestor::*[position() >= last() - 1]",
+        "ancestor::*[position() > 1]", "ancestor::*[position() = 1 to {n} idiv 100]",
+        "ancestor::*[position() > 1][@k]")),
+    deep_steps("positions-of-descendants", (
+        "descendant::*[last()]", "descendant::*[position() = 2]",
+        "descendant-or-self::*[position() >= last() - 1]", "descendant::*[position() = (1, last())]",
+        "descendant::*[position() > 1]", "descendant::*[position() > 1][@k]")),
+    # The same predicates on a step taken from one context at a time.
+    deep_steps("positions-from-each-ancestor", (
+        "ancestor::*[last()]", "ancestor::*[last() - 1]",
+        "ancestor-or-self::*[position() >= last() - 1]", "ancestor::*[position() = 2]"),
+        each=True, n=100000),
+    deep_steps("positions-from-each-descendant", (
+        "descendant::*[last()]", "descendant::*[last() - 2]",
+        "descendant-or-self::*[position() >= last() - 1]", "descendant::*[position() = (1, last())]"),
+        each=True, n=100000),
     # Joins on child elements, which pass static typing, and on keys of every numeric type.
     Shape("static-predicate-join", "sum(for $c in $d/shop/customers/customer return "
           "count($d/shop/customers/customer[name = $c/name]))", n=1, megabytes=8,

@@ -57,9 +57,19 @@ class ancestor_positions final : public axis_positions {
     for (std::vector<node_index>& nodes : by_count_) std::sort(nodes.begin(), nodes.end());
   }
 
+  // Of every node of the tree, which come after their parents.
+  ancestor_positions(const tree& owner, const node_filter& filter, bool or_self)
+      : owner_(owner), or_self_(or_self) {
+    const std::size_t size = owner.nodes().entries.size();
+    every_count_.reserve(size);
+    for (node_index node = 0; node < size; ++node) {
+      every_count_.push_back(passing_down_to(filter, node));
+    }
+  }
+
   std::size_t size(node_index context) const override {
     const node_index base = or_self_ ? context : owner_[context].parent;
-    return base == no_parent ? 0 : counts_.at(base);
+    return base == no_parent ? 0 : count_of(base);
   }
 
   node_index at(node_index context, std::size_t index) const override {
@@ -95,20 +105,30 @@ class ancestor_positions final : public axis_positions {
   }
 
   void count(const node_filter& filter, node_index node) {
+    counts_.emplace(node, passing_down_to(filter, node));
+  }
+
+  // The count of a node whose parent is counted.
+  std::uint32_t passing_down_to(const node_filter& filter, node_index node) {
     const node_index parent = owner_[node].parent;
-    std::uint32_t passing = parent == no_parent ? 0 : counts_.at(parent);
+    std::uint32_t passing = parent == no_parent ? 0 : count_of(parent);
     if (filter.passes(owner_, node)) {
       ++passing;
       if (by_count_.size() <= passing) by_count_.resize(passing + 1);
       by_count_[passing].push_back(node);
     }
-    counts_.emplace(node, passing);
+    return passing;
+  }
+
+  std::uint32_t count_of(node_index node) const {
+    return every_count_.empty() ? counts_.at(node) : every_count_[node];
   }
 
   const tree& owner_;
   bool or_self_;
   // Of each node climbed, the passing nodes from the root down to it.
   std::unordered_map<node_index, std::uint32_t> counts_;
+  std::vector<std::uint32_t> every_count_;  // in place of those, by index, for the whole tree
   std::vector<std::vector<node_index>> by_count_;  // in document order
   // Of each node given, the count down to which the passing nodes above it are given too.
   std::unordered_map<node_index, std::uint32_t> given_down_to_;
@@ -131,6 +151,12 @@ class descendant_positions final : public axis_positions {
       if (!spans_.empty() && begin < spans_.back().end) continue;  // within the one before
       add_span(begin, end);
     }
+  }
+
+  // Of every node of the tree.
+  descendant_positions(const tree& owner, const node_filter& filter, bool or_self)
+      : owner_(owner), filter_(filter), or_self_(or_self) {
+    add_span(0, static_cast<node_index>(owner.nodes().entries.size()));
   }
 
   std::size_t size(node_index context) const override {
@@ -211,7 +237,7 @@ class descendant_positions final : public axis_positions {
   }
 
   const tree& owner_;
-  const node_filter& filter_;
+  node_filter filter_;
   bool or_self_;
   std::vector<span> spans_;            // apart, in order
   std::vector<std::uint32_t> counts_;  // of each span's entries, how many before each one pass
@@ -220,21 +246,37 @@ class descendant_positions final : public axis_positions {
 
 }  // namespace
 
-std::unique_ptr<axis_positions> axis_positions::of(axis direction, const tree& owner,
-                                                   const node_filter& filter,
-                                                   std::span<const node_index> contexts) {
+namespace {
+
+// The positions of the axis, counted from the contexts given, or from every node.
+template <typename... Contexts>
+std::unique_ptr<axis_positions> positions_of(axis direction, const tree& owner,
+                                             const node_filter& filter, Contexts... contexts) {
   if (owner.has_deletions()) return nullptr;
   switch (direction) {
     case axis::ancestor:
     case axis::ancestor_or_self:
       return std::make_unique<ancestor_positions>(owner, filter, direction != axis::ancestor,
-                                                  contexts);
+                                                  contexts...);
     case axis::descendant:
     case axis::descendant_or_self:
       return std::make_unique<descendant_positions>(owner, filter, direction != axis::descendant,
-                                                    contexts);
+                                                    contexts...);
     default: return nullptr;
   }
+}
+
+}  // namespace
+
+std::unique_ptr<axis_positions> axis_positions::of(axis direction, const tree& owner,
+                                                   const node_filter& filter,
+                                                   std::span<const node_index> contexts) {
+  return positions_of(direction, owner, filter, contexts);
+}
+
+std::unique_ptr<axis_positions> axis_positions::of_tree(axis direction, const tree& owner,
+                                                        const node_filter& filter) {
+  return positions_of(direction, owner, filter);
 }
 
 }  // namespace korvu::fused

@@ -9,6 +9,8 @@
 // - among the ancestors, by the count of passing nodes from the root down to each node. The
 //   ancestor of a node whose count is c is the last passing node before it with the count c: a
 //   passing node after that ancestor and before the node lies below the ancestor, and counts more.
+// Kept for the whole tree, the counts make the size and each position of one context a binary
+// search too, for the loops that take the step from one context at a time.
 // Where many contexts share ancestors or descendants, the runs of positions that a predicate keeps
 // overlap, and the nodes that an earlier run has given are passed over: among the descendants by
 // the ranges of entries given, among the ancestors by the count down to which the chain above each
@@ -31,6 +33,10 @@ class axis_positions {
   static std::unique_ptr<axis_positions> of(axis direction, const tree& owner,
                                             const node_filter& filter,
                                             std::span<const node_index> contexts);
+  // For any context of the tree, from one pass over it, so that they can outlive a run of the step
+  // and serve the runs from one context at a time. Those ask for size and at alone.
+  static std::unique_ptr<axis_positions> of_tree(axis direction, const tree& owner,
+                                                 const node_filter& filter);
   virtual ~axis_positions() = default;
 
   // For one of the contexts given.

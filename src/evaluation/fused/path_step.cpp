@@ -43,7 +43,10 @@ class step_run {
     const bool shares_work = contexts.size() > 1 && !is_positional();
     const bool may_repeat = step_.expression || (contexts.size() > 1 && can_repeat(shares_work));
     if (contexts.size() > 1 && !shares_work && is_by_position()) {
-      positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
+      own_positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
+      positions_ = own_positions_.get();
+    } else if (contexts.size() == 1 && is_by_position() && needs_size()) {
+      positions_ = kept_positions_from(contexts.front());
     }
     std::size_t distinct = 0;
     for (const node_index context : contexts) {
@@ -75,6 +78,49 @@ class step_run {
   bool is_by_position() const {
     return !step_.expression && !step_.from_descendants && !step_.predicates.empty() &&
            step_.predicates.front().is_by_position();
+  }
+
+  // Whether the first predicate cannot judge a position without the size of the axis.
+  bool needs_size() const {
+    const predicate& first = step_.predicates.front();
+    return first.reads_size() || first.counts_from_end() != is_listed_reversed();
+  }
+
+  // The counts that the step keeps for the tree, once walking the axis of each context one by one
+  // has cost as much as making them; else none, and the walk from `context` is counted.
+  axis_positions* kept_positions_from(node_index context) {
+    kept_positions& kept = *step_.kept;
+    if (!goes_deep() || owner_.has_deletions() || owner_.document() == unplaced) return nullptr;
+    if (kept.owner != &owner_ || kept.document != owner_.document()) {
+      kept = {.owner = &owner_, .document = owner_.document()};
+    }
+    if (kept.positions) return kept.positions.get();
+    kept.walked += extent_of_axis(context);
+    if (kept.walked > owner_.nodes().entries.size()) {
+      kept.positions = axis_positions::of_tree(step_.direction, owner_, step_.filter);
+    }
+    return kept.positions.get();
+  }
+
+  bool goes_deep() const {
+    switch (step_.direction) {
+      case axis::ancestor:
+      case axis::ancestor_or_self:
+      case axis::descendant:
+      case axis::descendant_or_self: return true;
+      default: return false;
+    }
+  }
+
+  // How many nodes the axis of the context has, whatever their test.
+  std::size_t extent_of_axis(node_index context) const {
+    if (!forward_axis(step_.direction)) {
+      std::size_t depth = 0;
+      for (node_index node = context; node != no_parent; node = owner_[node].parent) ++depth;
+      return depth;
+    }
+    const tree_entry& entry = owner_[context];
+    return entry.is_container() ? entry.subtree_end - context : 1;
   }
 
   bool can_repeat(bool shares_work) const {
@@ -129,8 +175,12 @@ class step_run {
       return positions_->at(context, is_reversed ? size - 1 - index : index);
     };
     if (size == 0) return;
-    // With no other predicate to count them, nodes that earlier contexts gave may be left out.
-    const bool leaves_repeats = step_.predicates.size() == 1;
+    // Where the other predicates judge each node alone, nodes that earlier contexts gave may be
+    // left out: they were judged, and kept or not, then. Counts kept across runs remember nothing
+    // of what earlier contexts gave.
+    const bool leaves_repeats =
+        own_positions_ && std::all_of(step_.predicates.begin() + 1, step_.predicates.end(),
+                                      std::mem_fn(&predicate::judges_items_alone));
     const auto keep_run = [&](std::size_t first, std::size_t count) {
       if (!leaves_repeats) {
         for (std::size_t index = first; index < first + count; ++index) {
@@ -245,8 +295,10 @@ class step_run {
   index_list candidates_;  // of the current context, for the predicates
   scanned_ranges scanned_;
   std::unordered_set<node_index> climbed_;
-  std::unique_ptr<axis_positions> positions_;  // where the first predicate picks by position
-  std::optional<std::size_t> reach_;           // of the first predicate, once asked
+  // Where the first predicate picks by position: made for this run, or kept by the step.
+  std::unique_ptr<axis_positions> own_positions_;
+  axis_positions* positions_ = nullptr;
+  std::optional<std::size_t> reach_;  // of the first predicate, once asked
   // Of the first predicate, once one context has had its first node judged.
   std::optional<std::vector<position_run>> known_positions_;
   bool positions_asked_ = false;

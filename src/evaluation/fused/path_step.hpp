@@ -5,20 +5,34 @@
 // positions do not matter, no node is examined for more than one context, so the time is linear in
 // the tree however the contexts nest. Where the nodes that the first predicate keeps follow from
 // their positions and the size, an ancestor or descendant step finds them without listing the axis
-// of each context (`axis_positions.hpp`); other steps stop the axis after the last that can pass.
+// of each context (`axis_positions.hpp`), and so does one taken from a single context where the
+// predicate needs the size, with counts that the step keeps; other steps stop the axis after the
+// last that can pass.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "datamodel/node_filter.hpp"
+#include "evaluation/fused/axis_positions.hpp"
 #include "evaluation/fused/predicate.hpp"
 
 namespace korvu::fused {
 
 using index_list = std::vector<node_index>;
+
+// The counts of a step's axis in the last tree from which runs took it one context at a time, made
+// once those runs have walked as many nodes as the tree has. A tree is known by its address and its
+// document, which no other tree shares while it lives.
+struct kept_positions {
+  const tree* owner = nullptr;
+  docid document = unplaced;
+  std::size_t walked = 0;  // by the runs in that tree, before the counts were made
+  std::unique_ptr<axis_positions> positions = nullptr;
+};
 
 inline constexpr std::size_t all_of_them = SIZE_MAX;
 
@@ -32,6 +46,7 @@ struct path_step {
   // A child step that is taken from the descendants of each context too: the "//" in a//b.
   bool from_descendants = false;
   bool order_matters = false;  // this step or a later one can fail
+  std::shared_ptr<kept_positions> kept = std::make_shared<kept_positions>();
 
   bool can_fail() const { return expression || !predicates.empty(); }
 

@@ -49,6 +49,7 @@ predicate::predicate(linker& state, const filter_shape& shape)
 
   is_invariant_ = !position_ && !facts.depends(test, dependence::on_dot | dependence::prints);
   is_positional_ = may_be_number_ || position_ || last_;
+  judges_items_alone_ = !is_positional_ && !facts.depends(test, dependence::prints);
   if (const atomic_value* number = literal_number_of(test); number && may_be_number_) {
     fixed_position_ = position_named_by(namespaces_, *number);
   }

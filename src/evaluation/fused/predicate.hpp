@@ -28,6 +28,11 @@ class predicate {
   // Whether an item's fate may depend on what else is in the input.
   bool is_positional() const { return is_positional_; }
   bool counts_from_end() const { return counts_from_end_; }
+  // Whether the test reads last().
+  bool reads_size() const { return last_.has_value(); }
+  // Whether an item's fate depends on nothing but the item, and the test has no effect, so that
+  // judging an item once serves for every input that holds it.
+  bool judges_items_alone() const { return judges_items_alone_; }
   // The position that a literal number selects. The items beyond it make no difference.
   std::optional<std::size_t> fixed_position() const { return fixed_position_; }
   // Whether the items that pass may follow from their positions and the size alone: the test is
@@ -76,6 +81,7 @@ class predicate {
   bool may_be_number_;
   bool is_invariant_ = false;
   bool is_positional_ = false;
+  bool judges_items_alone_ = false;
   std::optional<std::size_t> fixed_position_;
   // Each is set only if the test reads it.
   std::optional<slot> last_;

@@ -394,16 +394,26 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
                                                "[position() = (1 to 3, last() - 2 to last())]",
                                                "[position() = 2][1]",
                                                "[last()][@k]",
+                                               "[position() > 1][@k]",
+                                               "[last() - 1][@k = 2]",
                                                "[@k][last()]",
                                                "[position() <= 2][last()]",
                                                "[position() = (1, \"x\")]",
                                                "[position() != (1, \"x\")]",
                                                "[position() eq (1, 2)]"};
+  // From one context at a time, often enough that the step keeps counts for the whole tree.
+  const std::vector<std::string> steps = {"ancestor::*", "ancestor-or-self::node()",
+                                          "descendant::b", "descendant-or-self::node()"};
   for (const char* deleted : {"()", "$d/r/a/a"}) {
     start(deleted);
-    for (const std::string& input : inputs) {
-      for (const std::string& test : predicates) {
+    for (const std::string& test : predicates) {
+      for (const std::string& input : inputs) {
         expect_agreement(fmt::format("for $i in (1, 3) return {}{}", input, test));
+      }
+      for (const std::string& step : steps) {
+        expect_agreement(fmt::format(
+            "for $i in (1, 3), $n in 1 to 6, $x in ($d//b, $d//@k, $e//b) return $x/{}{}", step,
+            test));
       }
     }
   }
