@@ -30,15 +30,17 @@ class hash_trie {
 
   [[nodiscard]] hash_trie bind(const Entry& entry) const {
     hash_trie bound;
-    bound.root_ = insert(root_.get(), entry, route_of(KeyOf{}(entry)));
+    const std::size_t hash = route_of(KeyOf{}(entry));
+    bound.root_ = insert(root_.get(), entry, hash, hash);
     return bound;
   }
 
   // Null when the key is not bound.
   const Entry* find(const key_type& key) const {
     std::size_t route = route_of(key);
+    const std::size_t hash = route;
     for (const branch* at = root_.get(); at; route = next(route)) {
-      if (KeyOf{}(at->entry) == key) return &at->entry;
+      if (at->hash == hash && KeyOf{}(at->entry) == key) return &at->entry;
       at = at->child(digit_of(route));
     }
     return nullptr;
@@ -58,10 +60,10 @@ class hash_trie {
 
   struct branch : ref_counted {
     // Makes a branch with room for a child under each digit in `occupied`; the children are null.
-    static branch* make(const Entry& entry, std::uint32_t occupied) {
+    static branch* make(const Entry& entry, std::size_t hash, std::uint32_t occupied) {
       const std::size_t count = std::popcount(occupied);
       void* storage = ::operator new(sizeof(branch) + count * sizeof(tree));
-      return new (storage) branch(entry, occupied, count);
+      return new (storage) branch(entry, hash, occupied, count);
     }
     // The children follow the branch in its own allocation.
     static void operator delete(void* storage) { ::operator delete(storage); }
@@ -80,11 +82,12 @@ class hash_trie {
     }
 
     Entry entry;
+    std::size_t hash;  // of the entry's key, which is then compared only when the hashes agree
     std::uint32_t occupied;
 
    private:
-    branch(const Entry& bound, std::uint32_t digits, std::size_t count)
-        : entry(bound), occupied(digits) {
+    branch(const Entry& bound, std::size_t key_hash, std::uint32_t digits, std::size_t count)
+        : entry(bound), hash(key_hash), occupied(digits) {
       std::uninitialized_value_construct_n(children(), count);
     }
   };
@@ -96,13 +99,13 @@ class hash_trie {
   static std::size_t next(std::size_t route) { return std::rotr(route, digit_bits); }
 
   // Copies the branches on the way to the entry's place.
-  static tree insert(const branch* root, const Entry& entry, std::size_t route) {
-    if (!root) return tree(branch::make(entry, 0));
-    const bool replaces = KeyOf{}(root->entry) == KeyOf{}(entry);
+  static tree insert(const branch* root, const Entry& entry, std::size_t hash, std::size_t route) {
+    if (!root) return tree(branch::make(entry, hash, 0));
+    const bool replaces = root->hash == hash && KeyOf{}(root->entry) == KeyOf{}(entry);
     const unsigned digit = digit_of(route);
     const bool grows = !replaces && !root->has(digit);
     const std::uint32_t occupied = root->occupied | (grows ? std::uint32_t{1} << digit : 0);
-    branch* copy = branch::make(replaces ? entry : root->entry, occupied);
+    branch* copy = branch::make(replaces ? entry : root->entry, root->hash, occupied);
     tree made(copy);
     const std::size_t slot = copy->slot_of(digit);
     const tree* from = root->children();
@@ -112,7 +115,7 @@ class hash_trie {
     }
     if (!replaces) {
       tree& child = copy->children()[slot];
-      child = insert(child.get(), entry, next(route));
+      child = insert(child.get(), entry, hash, next(route));
     }
     return made;
   }
