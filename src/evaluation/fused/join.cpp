@@ -285,7 +285,8 @@ class join_index final : public cell_contents {
   }
 
   bool has_numbers() const {
-    return !by_whole_.empty() || !by_exact_.empty() || !by_single_.empty() || !by_real_.empty();
+    return !by_whole_.empty() || !by_exact_.empty() || !by_single_.empty() || !by_real_.empty() ||
+           has_nan_;
   }
 
   void add(const item& key, std::uint32_t position) {
@@ -316,7 +317,11 @@ class join_index final : public cell_contents {
       return add_to(by_exact_, cast::exact_value_of(key), position);
     }
     const std::optional<double> found = double_key(cast::double_value_of(key));
-    if (found) add_to(kind == number_kind::single ? by_single_ : by_real_, *found, position);
+    if (!found) {
+      has_nan_ = true;
+      return;
+    }
+    add_to(kind == number_kind::single ? by_single_ : by_real_, *found, position);
   }
 
   void add_text(const item& key, std::uint32_t position) {
@@ -423,6 +428,8 @@ class join_index final : public cell_contents {
   join_rules rules_;
   bool has_untyped_not_number_ = false;
   bool has_strings_ = false;  // or, for `eq`, untyped values
+  // A NaN equals nothing and takes no slot, but a text compared with it still fails.
+  bool has_nan_ = false;
   // Made as a probe needs them, so the chains grow then too.
   mutable position_chains chains_;
   using chain = position_chains::chain;

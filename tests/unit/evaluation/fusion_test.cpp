@@ -219,19 +219,16 @@ TEST_F(fusion, agrees_on_every_pair_of_operand_types) {
 TEST_F(fusion, agrees_on_joins_over_every_pair_of_key_types) {
   start();
   const std::vector<std::string> keys = {
-      "(1, 2.0, 3, xs:int(4))",
-      "(1.0, 1.00, 0.1, 0.10000000000000000001, -0.0)",
+      "(1, 2.0, 3, xs:int(4))", "(1.0, 1.00, 0.1, 0.10000000000000000001, -0.0)",
       "(1e0, 0.1e0, -0e0, (0e0 div 0), (1e0 div 0))",
       "(xs:float(1), xs:float(0.1), xs:float(0.5), xs:float('NaN'))",
+      // Numbers that equal nothing, which a text or an untyped value still fails against.
+      "(0e0 div 0)", "(xs:float('NaN'), xs:double('NaN'))",
       "(xs:untyped('1'), xs:untyped('0.1'), xs:untyped(' 1.0 '))",
-      "(xs:untyped('1'), xs:untyped('x'))",
-      "('1', '0.1', '')",
+      "(xs:untyped('1'), xs:untyped('x'))", "('1', '0.1', '')",
       "(xs:integer('99999999999999999999'), xs:integer('9007199254740993'), 9007199254740992e0)",
-      "(1, 1.5, 1.5e0, xs:float(1.5), xs:untyped('1.5'))",
-      "$d//@k",
-      "(1, '1')",
-      "(0, xs:date('2002-01-01'))",
-      "($d/r/a[1], 1)"};
+      "(1, 1.5, 1.5e0, xs:float(1.5), xs:untyped('1.5'))", "$d//@k", "(1, '1')",
+      "(0, xs:date('2002-01-01'))", "($d/r/a[1], 1)"};
   const std::vector<std::string> probes = {"1",
                                            "1.0",
                                            "0.1",
