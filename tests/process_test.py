@@ -276,6 +276,25 @@ class ProcessTest(unittest.TestCase):
                 self.assertEqual(((path / "out.xml").read_text(), os.listdir(temporary)),
                                  ("as it was", []))
 
+    def test_text_for_a_closed_standard_stream_never_reaches_an_output_file(self):
+        queries = {"ok.xq": "1 + 1", "syntax.xq": "1 +* )"}
+        for stream, words, file, check in [
+            (2, "-output-xml out.xml syntax.xq", "out.xml", lambda text: text == "as it was"),
+            (1, "-verbose on -output-xml out.xml ok.xq", "out.xml",
+             lambda text: "2\n" in text and "Processing" not in text),
+            (1, "-monitor on -output-monitor out.xml ok.xq", "out.xml",
+             lambda text: text.startswith("***********************\n* Run-time monitoring")),
+        ]:
+            with self.subTest(words), tempfile.TemporaryDirectory() as folder:
+                pathlib.Path(folder, file).write_text("as it was")
+                for name, text in queries.items():
+                    pathlib.Path(folder, name).write_text(text)
+                subprocess.run([BINARY, *words.split()], cwd=folder, timeout=SECONDS,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=lambda: os.close(stream))
+                text = pathlib.Path(folder, file).read_text()
+                self.assertTrue(check(text), text)
+
     def test_each_example_of_the_guide_runs_from_its_pretty_printed_form(self):
         for case in run_examples.read_examples(PROJECT / "docs/language.md"):
             with self.subTest(case.title, line=case.line_number), \
