@@ -307,11 +307,14 @@ class ProcessTest(unittest.TestCase):
                 (path / "0.xq").write_text("1 + 1")
                 for name, target in links.items():
                     (path / name).symlink_to(target.format(folder=folder))
-                subprocess.run([BINARY, "-output-xml", "a.xml", "-print-expr", "on",
-                                "-output-expr", "b.xml", "0.xq"], cwd=folder, check=True,
-                               timeout=SECONDS)
-                self.assertEqual(((path / "b.xml").read_text(), (path / "a.xml").is_symlink()),
-                                 ("1 + 1\n2\n", True))
+                # The second time, the file exists, and is replaced through the links.
+                for _ in range(2):
+                    subprocess.run([BINARY, "-output-xml", "a.xml", "-print-expr", "on",
+                                    "-output-expr", "b.xml", "0.xq"], cwd=folder, check=True,
+                                   timeout=SECONDS)
+                    self.assertEqual(((path / "b.xml").read_text(),
+                                      [(path / name).is_symlink() for name in links]),
+                                     ("1 + 1\n2\n", [True] * len(links)))
 
     def test_an_output_replaces_a_file_whole_where_it_keeps_its_links_owner_and_mode(self):
         # A second link, or a folder that the run cannot write to, leaves the file to be written

@@ -76,9 +76,9 @@ std::string followed_name(const std::string& file_name) {
   return name.lexically_normal().string();
 }
 
-// Makes a name that nothing has yet in the target's folder, and gives it to a file with `make`, which
-// tells whether it succeeded and leaves errno at EEXIST when the name was taken meanwhile. Gives the
-// name, or an empty one with errno set.
+// Makes a name that nothing has yet in the target's folder, and gives it to a file with `make`,
+// which tells whether it succeeded and leaves errno at EEXIST when the name was taken meanwhile.
+// Gives the name, or an empty one with errno set.
 template <typename Make>
 std::string with_unused_name(const std::string& target, Make make) {
   constexpr int attempts = 64;

@@ -113,7 +113,7 @@ class output_channel {
   int descriptor_ = no_descriptor;
   bool owns_descriptor_ = false;
   bool has_failed_ = false;
-  bool defers_ = false;  // descriptor_ is an unnamed file, whose text goes to target_
+  bool defers_ = false;       // descriptor_ is an unnamed file, whose text goes to target_
   bool may_replace_ = false;  // the held file is in the target's folder, which the run can write
   std::size_t written_ = 0;   // what has reached descriptor_
   std::string name_;          // for error messages, and the file that a direct channel opens

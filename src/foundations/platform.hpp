@@ -32,8 +32,8 @@ struct memory_figures {
 };
 memory_figures memory_held();
 
-// Opens each of the descriptors 0, 1 and 2 that is closed on the null device, so that no file opened
-// later takes the number of a standard stream and receives what is written to that stream.
+// Opens each of the descriptors 0, 1 and 2 that is closed on the null device, so that no file
+// opened later takes the number of a standard stream and receives what is written to that stream.
 void open_standard_streams();
 
 // A file with no name in `folder`, open for reading and writing, with mode 0666 less the process's

@@ -98,8 +98,8 @@ class tool_run {
 
   // A file that a failed run has written to keeps what it was given, as a stream would, and one
   // that it has written nothing to stays as it was. A run that has not begun touches no file.
-  // Signals wait until every file has its text, so that none is left with the text of an earlier run
-  // beside others with that of this one.
+  // Signals wait until every file has its text, so that none is left with the text of an earlier
+  // run beside others with that of this one.
   void close_outputs() {
     const signals_held held;
     report(failure_of([] { monitor::close_monitor(); }));
