@@ -318,10 +318,17 @@ bool output_channel::replace_target(const struct stat* target) {
   if (made->descriptor_ >= 0 && ::close(std::exchange(made->descriptor_, -1)) != 0) {
     throw error::system::from_errno(name_);
   }
+  // The rename would free the old file's blocks, which takes a while for a large one, and a process
+  // killed meanwhile would leave the new file under its temporary name. Held open, the old file is
+  // freed when it is closed, after the rename.
+  const int old_file = target ? ::open(target_.c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (::rename(made->name().c_str(), target_.c_str()) != 0) {
-    throw error::system::from_errno(name_);
+    const error::system failure = error::system::from_errno(name_);
+    if (old_file >= 0) ::close(old_file);
+    throw failure;
   }
   made->keep();
+  if (old_file >= 0) ::close(old_file);
   return true;
 }
 

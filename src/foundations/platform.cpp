@@ -119,6 +119,12 @@ bool name_unnamed_file(int descriptor, const std::string& name) {
   // The process's own view of the descriptor names the file, whose link count may go up from 0
   // because it was made with no name rather than had its name removed.
   const std::string open_file = "/proc/self/fd/" + std::to_string(descriptor);
+#ifdef SYNC_FILE_RANGE_WRITE
+  // A file system may send a file's text towards the disk when the file is renamed over another,
+  // which takes a while for a large one; started now, it is done while the file still has no name,
+  // and a process killed meanwhile leaves nothing behind.
+  ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
   return ::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 #else
   (void)descriptor;
