@@ -317,30 +317,35 @@ class ProcessTest(unittest.TestCase):
                                      ("1 + 1\n2\n", [True] * len(links)))
 
     def test_an_output_replaces_a_file_whole_where_it_keeps_its_links_owner_and_mode(self):
-        # A second link, or a folder that the run cannot write to, leaves the file to be written
-        # over in place. Root can give a file any owner; others can keep only their own.
+        # A second link, an owner that the run cannot give, or a folder that the run cannot write
+        # to (tested above) leave the file to be written over in place. Root can give a file any
+        # owner; others can keep only their own, and then the run that cannot is nobody's.
         owner = (4321, 4321) if os.geteuid() == 0 else (os.getuid(), os.getgid())
-        for linked, replaced in [(False, True), (True, False)]:
-            with self.subTest(linked=linked), tempfile.TemporaryDirectory() as folder:
+        cases = [("alone", False, None, 0o640, True), ("linked", True, None, 0o640, False)]
+        if os.geteuid() == 0:
+            cases.append(("owned by another", False, 65534, 0o666, False))
+        for case, linked, user, mode, replaced in cases:
+            with self.subTest(case), tempfile.TemporaryDirectory() as folder:
                 path = pathlib.Path(folder)
+                path.chmod(0o777)
                 (path / "0.xq").write_text("1 to 3")
                 target = path / "out.xml"
                 target.write_text("as it was, and longer than what replaces it")
                 if linked:
                     os.link(target, path / "link.xml")
-                target.chmod(0o640)
                 os.chown(target, *owner)
+                target.chmod(mode)
                 before = target.stat().st_ino
                 with open(target) as reader:
                     subprocess.run([BINARY, "-output-xml", "out.xml", "0.xq"], cwd=folder,
-                                   check=True, timeout=SECONDS)
+                                   check=True, timeout=SECONDS, user=user, group=user)
                     # A reader of the old file reads it whole, or else the new text.
-                    self.assertEqual(reader.read(), "1, 2, 3\n" if linked else
-                                     "as it was, and longer than what replaces it")
+                    self.assertEqual(reader.read(), "as it was, and longer than what replaces it"
+                                     if replaced else "1, 2, 3\n")
                 details = target.stat()
                 self.assertEqual((target.read_text(), details.st_ino != before,
                                   details.st_mode & 0o7777, details.st_uid, details.st_gid),
-                                 ("1, 2, 3\n", replaced, 0o640, *owner))
+                                 ("1, 2, 3\n", replaced, mode, *owner))
                 self.assertEqual(sorted(file.name for file in path.iterdir()),
                                  sorted(["0.xq", "out.xml"] + (["link.xml"] if linked else [])))
 
