@@ -36,8 +36,9 @@ memory_figures memory_held();
 // opened later takes the number of a standard stream and receives what is written to that stream.
 void open_standard_streams();
 
-// A file with no name in `folder`, open for reading and writing, with mode 0666 less the process's
-// mask; nothing of it stays behind however the process ends. -1 on failure, with errno set.
+// A file with no name in `folder`, open for reading and writing; nothing of it stays behind however
+// the process ends. Where it can be named, its mode is 0666 less the process's mask. -1 on failure,
+// with errno set.
 int open_unnamed_file(const std::string& folder);
 // Gives a file of open_unnamed_file the name `name`, in the same folder, where no file may be yet.
 // False on failure, with errno set, which EEXIST is when the name is taken, and also where the
