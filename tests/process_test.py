@@ -2,10 +2,12 @@
 """What case files cannot set up, such as limits and huge inputs: process_test.py BINARY"""
 
 import errno
+import fcntl
 import os
 import pathlib
 import random
 import resource
+import select
 import signal
 import subprocess
 import sys
@@ -275,6 +277,118 @@ class ProcessTest(unittest.TestCase):
                                  ["0.xq", "out.xml", "slow.xml"])
                 self.assertEqual(((path / "out.xml").read_text(), os.listdir(temporary)),
                                  ("as it was", []))
+
+    def test_text_for_a_closed_standard_stream_never_reaches_an_output_file(self):
+        queries = {"ok.xq": "1 + 1", "syntax.xq": "1 +* )"}
+        for stream, words, file, check in [
+            (2, "-output-xml out.xml syntax.xq", "out.xml", lambda text: text == "as it was"),
+            (1, "-verbose on -output-xml out.xml ok.xq", "out.xml",
+             lambda text: "2\n" in text and "Processing" not in text),
+            (1, "-monitor on -output-monitor out.xml ok.xq", "out.xml",
+             lambda text: text.startswith("***********************\n* Run-time monitoring")),
+        ]:
+            with self.subTest(words), tempfile.TemporaryDirectory() as folder:
+                pathlib.Path(folder, file).write_text("as it was")
+                for name, text in queries.items():
+                    pathlib.Path(folder, name).write_text(text)
+                subprocess.run([BINARY, *words.split()], cwd=folder, timeout=SECONDS,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               preexec_fn=lambda: os.close(stream))
+                text = pathlib.Path(folder, file).read_text()
+                self.assertTrue(check(text), text)
+
+    def test_names_that_lead_to_one_file_yet_to_be_made_are_one_output(self):
+        # Each link is made in the folder of its name.
+        for links in [{"a.xml": "b.xml"}, {"a.xml": "sub/c.xml", "sub/c.xml": "../b.xml"},
+                      {"a.xml": os.path.join("{folder}", "sub", "..", "b.xml")}]:
+            with self.subTest(links), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder)
+                (path / "sub").mkdir()
+                (path / "0.xq").write_text("1 + 1")
+                for name, target in links.items():
+                    (path / name).symlink_to(target.format(folder=folder))
+                # The second time, the file exists, and is replaced through the links.
+                for _ in range(2):
+                    subprocess.run([BINARY, "-output-xml", "a.xml", "-print-expr", "on",
+                                    "-output-expr", "b.xml", "0.xq"], cwd=folder, check=True,
+                                   timeout=SECONDS)
+                    self.assertEqual(((path / "b.xml").read_text(),
+                                      [(path / name).is_symlink() for name in links]),
+                                     ("1 + 1\n2\n", [True] * len(links)))
+
+    def test_an_output_replaces_a_file_whole_where_it_keeps_its_links_owner_and_mode(self):
+        # A second link, an owner that the run cannot give, or a folder that the run cannot write
+        # to (tested above) leave the file to be written over in place. Root can give a file any
+        # owner; others can keep only their own, and then the run that cannot is nobody's.
+        owner = (4321, 4321) if os.geteuid() == 0 else (os.getuid(), os.getgid())
+        cases = [("alone", False, None, 0o640, True), ("linked", True, None, 0o640, False)]
+        if os.geteuid() == 0:
+            cases.append(("owned by another", False, 65534, 0o666, False))
+        for case, linked, user, mode, replaced in cases:
+            with self.subTest(case), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder)
+                path.chmod(0o777)
+                (path / "0.xq").write_text("1 to 3")
+                target = path / "out.xml"
+                target.write_text("as it was, and longer than what replaces it")
+                if linked:
+                    os.link(target, path / "link.xml")
+                os.chown(target, *owner)
+                target.chmod(mode)
+                before = target.stat().st_ino
+                with open(target) as reader:
+                    subprocess.run([BINARY, "-output-xml", "out.xml", "0.xq"], cwd=folder,
+                                   check=True, timeout=SECONDS, user=user, group=user)
+                    # A reader of the old file reads it whole, or else the new text.
+                    self.assertEqual(reader.read(), "as it was, and longer than what replaces it"
+                                     if replaced else "1, 2, 3\n")
+                details = target.stat()
+                self.assertEqual((target.read_text(), details.st_ino != before,
+                                  details.st_mode & 0o7777, details.st_uid, details.st_gid),
+                                 ("1, 2, 3\n", replaced, mode, *owner))
+                self.assertEqual(sorted(file.name for file in path.iterdir()),
+                                 sorted(["0.xq", "out.xml"] + (["link.xml"] if linked else [])))
+
+    def test_signals_wait_until_every_output_has_its_text(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            (path / "0.xq").write_text("1 + 1")
+            os.mkfifo(path / "first")
+            for name in ["second", "third"]:
+                (path / name).write_text("as it was")
+            # The monitor's report is written as the outputs are closed, into a pipe that holds
+            # less than all of it, so the run waits there until the rest is read.
+            reader = os.open(path / "first", os.O_RDONLY | os.O_NONBLOCK)
+            fcntl.fcntl(reader, fcntl.F_SETPIPE_SZ, 4096)
+            run = subprocess.Popen(
+                [BINARY, "-monitor", "on", "-output-monitor", "first", "-print-expr", "on",
+                 "-output-expr", "second", "-print-normalized-expr", "on",
+                 "-output-normalized-expr", "third", "0.xq", "0.xq"],
+                cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            select.select([reader], [], [], SECONDS)
+            run.send_signal(signal.SIGINT)
+            os.set_blocking(reader, True)
+            with open(reader, "rb") as first:
+                self.assertGreater(len(first.read()), 4096)
+            self.assertEqual(run.wait(SECONDS), -signal.SIGINT)
+            self.assertEqual((path / "second").read_text(), "1 + 1\n1 + 1\n")
+            self.assertNotEqual((path / "third").read_text(), "as it was")
+
+    def test_a_pipe_is_opened_only_when_text_reaches_it(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder)
+            (path / "ok.xq").write_text("1 + 1")
+            (path / "syntax.xq").write_text("1 +* )")
+            os.mkfifo(path / "pipe")
+            for words in ["-version", "-help", "-bogus ok.xq", "syntax.xq", "-dynamic off ok.xq"]:
+                with self.subTest(words):
+                    run = subprocess.run([BINARY, "-output-xml", "pipe", *words.split()],
+                                         cwd=folder, capture_output=True, timeout=SECONDS)
+                    self.assertIn(run.returncode, [0, 1, 2])
+            run = subprocess.Popen([BINARY, "-output-xml", "pipe", "ok.xq"], cwd=folder)
+            with open(path / "pipe") as pipe:
+                self.assertEqual(pipe.read(), "2\n")
+            self.assertEqual(run.wait(SECONDS), 0)
 
     def test_each_example_of_the_guide_runs_from_its_pretty_printed_form(self):
         for case in run_examples.read_examples(PROJECT / "docs/language.md"):

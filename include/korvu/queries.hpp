@@ -88,8 +88,10 @@ Items eval_compiled_query_expr_no_dot(const CompiledContext& context,
 // a System_Error.
 std::string serialize_to_string(const Items& items);
 void serialize_to_output_channel(std::ostream& out, const Items& items);
-// The file is written only once the whole text is made, and keeps its links, owner and mode; items
-// that cannot be written leave it as it was.
+// The file is written only once the whole text is made, and keeps its owner, group and mode; items
+// that cannot be written leave it as it was. A file with no other link, in a folder that the host
+// can write, is replaced whole by a new one, and any other is written over in place, which keeps
+// its links.
 void serialize_to_file(const std::string& file_name, const Items& items);
 
 }  // namespace korvu::api

@@ -6,6 +6,9 @@
 // was printed, whoever printed it.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -14,6 +17,19 @@
 namespace korvu {
 
 class formatter;
+
+// Holds back, while it lives, the signals that would end the process, so that work that must not be
+// cut short is finished first; they come when the last holder goes.
+class signals_held {
+ public:
+  signals_held();
+  signals_held(const signals_held&) = delete;
+  signals_held& operator=(const signals_held&) = delete;
+  ~signals_held();
+
+ private:
+  sigset_t before_;
+};
 
 // Every failed write is an error::system.
 class output_channel {
@@ -29,14 +45,19 @@ class output_channel {
   static const std::shared_ptr<output_channel>& standard_output();
   static const std::shared_ptr<output_channel>& standard_error();
 
-  // Holds what is written in a file of its own, which has no name, and copies it into
-  // `file_name` on commit(), so that the run can still read the target until then, and the target
-  // keeps its links, owner and mode. A channel that is dropped uncommitted leaves the target as it
-  // was. A target that is the file of standard output or standard error is that stream's channel,
-  // and one that exists and is no regular file, such as a device, is written directly.
+  // Holds what is written in a file of its own, which has no name, and puts it in `file_name` on
+  // commit(), so that the run can still read the target until then. A channel that is dropped
+  // uncommitted leaves the target as it was. A target that is the file of standard output or
+  // standard error is that stream's channel, and one that exists and is no regular file, such as a
+  // device or a pipe, is written directly, and opened when the first text reaches it.
+  //
+  // The text replaces the target whole where that keeps what the target was: where it is a regular
+  // file with one link, or none yet, in a folder that the run can write, and the new file can take
+  // its owner, group and mode. Otherwise the text is copied over the target, which keeps its links,
+  // owner and mode.
   static std::shared_ptr<output_channel> deferred(const std::string& file_name);
   // What two names of one file share: its device and inode, or for a file that does not exist
-  // yet, its name with links followed.
+  // yet, the name that creating it would give it.
   static std::string identity_of(const std::string& file_name);
 
   // `writer` is the formatter that writes, or null for text written directly.
@@ -53,7 +74,7 @@ class output_channel {
   // Flushes, and closes a file. The standard streams stay open, and so does a deferred file
   // until commit() or discard().
   void close();
-  // Closes, and copies a deferred file into its target, unless a write has failed.
+  // Closes, and puts a deferred file's text in its target, unless a write has failed.
   void commit();
   // Drops what a deferred file holds, so that its target stays as it was. Other channels stay
   // as they are.
@@ -84,16 +105,19 @@ class output_channel {
   static constexpr int no_descriptor = -1;
 
   output_channel(int descriptor, std::string name);
+  void open_on_first_text();
+  void put_into_target();
+  bool replace_target(const struct stat* target);
   void copy_into_target();
 
   int descriptor_ = no_descriptor;
   bool owns_descriptor_ = false;
   bool has_failed_ = false;
-  bool defers_ = false;      // descriptor_ is an unnamed file, to be copied into the target
-  std::size_t written_ = 0;  // what has reached descriptor_
-  std::string name_;         // for error messages
-  std::string target_;  // a deferred file's target, to be created if target_descriptor_ is none
-  int target_descriptor_ = no_descriptor;
+  bool defers_ = false;       // descriptor_ is an unnamed file, whose text goes to target_
+  bool may_replace_ = false;  // the held file is in the target's folder, which the run can write
+  std::size_t written_ = 0;   // what has reached descriptor_
+  std::string name_;          // for error messages, and the file that a direct channel opens
+  std::string target_;        // where a deferred file's text goes, with links followed
   std::string buffer_;
 
   formatter* owner_ = nullptr;

@@ -8,6 +8,7 @@
 #include "evaluation/xerror.hpp"
 #include "foundations/error.hpp"
 #include "foundations/monitor.hpp"
+#include "foundations/output_channel.hpp"
 #include "foundations/utilities.hpp"
 #include "toplevel/pipeline.hpp"
 #include "toplevel/pipeline_settings.hpp"
@@ -97,7 +98,10 @@ class tool_run {
 
   // A file that a failed run has written to keeps what it was given, as a stream would, and one
   // that it has written nothing to stays as it was. A run that has not begun touches no file.
+  // Signals wait until every file has its text, so that none is left with the text of an earlier
+  // run beside others with that of this one.
   void close_outputs() {
+    const signals_held held;
     report(failure_of([] { monitor::close_monitor(); }));
     flush_standard_output();
     if (runs_) {

@@ -3,10 +3,13 @@
 #include <cstdlib>
 
 #include "foundations/assertion.hpp"
+#include "foundations/platform.hpp"
 #include "foundations/stack_guard.hpp"
 #include "toplevel/command_line.hpp"
 
 int main(int count, char** words) {
+  // Before any file is opened, so that none takes the place of a closed stream.
+  korvu::platform::open_standard_streams();
   // A closed pipe or a file that is too large is then a failed write, which is reported.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
