@@ -2,7 +2,8 @@
 //
 // The first signature that accepts the arguments wins. An untyped value is cast to the type of its
 // parameter, and a number is promoted to a wider type. For one or two typed atomic values the
-// choice depends on their types alone, and is remembered in a table.
+// choice depends on their types alone, and is remembered in a table: a typed value fits a parameter
+// by its type, and a number promoted to a wider type never fails, however large it is.
 #pragma once
 
 #include <cstddef>

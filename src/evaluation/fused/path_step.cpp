@@ -46,7 +46,8 @@ class step_run {
       own_positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
       positions_ = own_positions_.get();
     } else if (contexts.size() == 1 && is_by_position() && needs_size()) {
-      positions_ = kept_positions_from(contexts.front());
+      held_positions_ = kept_positions_from(contexts.front());
+      positions_ = held_positions_.get();
     }
     std::size_t distinct = 0;
     for (const node_index context : contexts) {
@@ -88,18 +89,18 @@ class step_run {
 
   // The counts that the step keeps for the tree, once walking the axis of each context one by one
   // has cost as much as making them; else none, and the walk from `context` is counted.
-  axis_positions* kept_positions_from(node_index context) {
+  std::shared_ptr<const axis_positions> kept_positions_from(node_index context) {
     kept_positions& kept = *step_.kept;
     if (!goes_deep() || owner_.has_deletions() || owner_.document() == unplaced) return nullptr;
     if (kept.owner != &owner_ || kept.document != owner_.document()) {
       kept = {.owner = &owner_, .document = owner_.document()};
     }
-    if (kept.positions) return kept.positions.get();
+    if (kept.positions) return kept.positions;
     kept.walked += extent_of_axis(context);
     if (kept.walked > owner_.nodes().entries.size()) {
       kept.positions = axis_positions::of_tree(step_.direction, owner_, step_.filter);
     }
-    return kept.positions.get();
+    return kept.positions;
   }
 
   bool goes_deep() const {
@@ -190,8 +191,8 @@ class step_run {
       }
       const std::size_t start = candidates_.size();
       const std::size_t lowest = is_reversed ? size - first - count : first;
-      positions_->visit_new(context, lowest, lowest + count - 1,
-                            [&](node_index node) { candidates_.push_back(node); });
+      own_positions_->visit_new(context, lowest, lowest + count - 1,
+                                [&](node_index node) { candidates_.push_back(node); });
       if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
     };
     const predicate& test = step_.predicates.front();
@@ -295,9 +296,11 @@ class step_run {
   index_list candidates_;  // of the current context, for the predicates
   scanned_ranges scanned_;
   std::unordered_set<node_index> climbed_;
-  // Where the first predicate picks by position: made for this run, or kept by the step.
+  // Where the first predicate picks by position: made for this run, or kept by the step and held
+  // by the run.
   std::unique_ptr<axis_positions> own_positions_;
-  axis_positions* positions_ = nullptr;
+  std::shared_ptr<const axis_positions> held_positions_;
+  const axis_positions* positions_ = nullptr;
   std::optional<std::size_t> reach_;  // of the first predicate, once asked
   // Of the first predicate, once one context has had its first node judged.
   std::optional<std::vector<position_run>> known_positions_;

@@ -26,12 +26,14 @@ using index_list = std::vector<node_index>;
 
 // The counts of a step's axis in the last tree from which runs took it one context at a time, made
 // once those runs have walked as many nodes as the tree has. A tree is known by its address and its
-// document, which no other tree shares while it lives.
+// document, which no other tree shares while it lives. A predicate may run the same step again, on
+// another tree, and so replace the counts while a run reads them: each run holds the counts that it
+// reads, which are never changed once made.
 struct kept_positions {
   const tree* owner = nullptr;
   docid document = unplaced;
   std::size_t walked = 0;  // by the runs in that tree, before the counts were made
-  std::unique_ptr<axis_positions> positions = nullptr;
+  std::shared_ptr<const axis_positions> positions = nullptr;
 };
 
 inline constexpr std::size_t all_of_them = SIZE_MAX;

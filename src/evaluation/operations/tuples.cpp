@@ -100,7 +100,9 @@ class field_access {
 
   operand record_;
   uqname name_;
-  // Where the field was found last. All the tuples of a stream have one shape.
+  // Where the field was found last. All the tuples of a stream have one shape. The access holds
+  // that shape, whose names never change, so that no shape made later can take its address while
+  // the index is remembered for it.
   mutable tuple_shape shape_;
   mutable std::size_t index_ = 0;
 };

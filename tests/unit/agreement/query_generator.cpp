@@ -82,7 +82,8 @@ const std::map<char, sort_templates> templates = {
             "(%i div 2)", "(-%i)", "sum(%I)", "string-length(%s)", "(let %$i := %i %+return %i)",
             "(if (%b) then %i else %i)", "twice(%i)", "count(%N[%=P])", "said(%i)",
             "(let %$i as numeric := %i %+return %i)", "xs:double(%i)", "xs:int((%N)[1]/@k)",
-            "(typeswitch (%A) case %$i as xs:int %+return %i case %Y return %i default return %i)"}}},
+            "(typeswitch (%A) case %$i as xs:int %+return %i case %Y return %i default return %i)",
+            "again(2, $d, %n, %i)", "again(2, %n, $d, %i)"}}},
     {'s', {{"'1'", "'2'", "'a'", "''"},
            {"string(%n)", "string((%N)[1])", "name(%n)", "concat(%s, %s)", "string(%i)",
             "node-kind(%n)", "string(kvu:get-lang(<a>{%n/*}</a>))", "(let %$s := %s %+return %s)"}}},
@@ -137,6 +138,19 @@ constexpr declaration declarations[] = {
     {"near(", "define function near() { exists(b) }"},
     {"place(", "define function place() { position() }"},
     {"borrowed(", "define function borrowed() { $lent }"},
+    // From inside the predicate of a step or a join, the same step or join again, on the tree of
+    // its caller or on another.
+    {"again(",
+     "define function again($n, $t, $u, $way) { if (not($n > 0) or $n > 2) then 1 else count("
+     "for $x at $i in $t//* let $v := if ($i mod 3 = 0) then $u else $t return "
+     "if ($way = 1) then $x/ancestor::*[last() - again($n - 1, $v, $u, $way)] "
+     "else if ($way = 2) then $x/ancestor-or-self::node()[last() - again($n - 1, $v, $u, $way)] "
+     "else if ($way = 3) then $x/descendant::*[position() = last() - again($n - 1, $v, $u, $way)] "
+     "else if ($way = 0) then $x/descendant-or-self::node()[last() - again($n - 1, $v, $u, $way)] "
+     "else if ($way > 3) then $t//*[@k = (if ($i mod 8 != 1) then $x/@k else "
+     "if (again($n - 1, $v, $u, $way) = 1) then $x/@k else $x/../@k)] "
+     "else $t//*[(if ($i mod 8 != 1) then @k else "
+     "if (again($n - 1, $v, $u, $way) = 1) then @k else ../@k) = $x/@k]) mod 3 }"},
     {"$global", "define global $global { %N }"},
     {"kvu:keyref(", "define key 'k' { %N } { %=s }"},
     {"chosen(", "define function chosen(%$N as node*) as node* { %+%N }"},

@@ -31,7 +31,30 @@ constexpr std::string_view document =
 constexpr std::string_view prolog =
     "define function second() { position() = 2 }\n"
     "define function own-k() { @k }\n"
-    "define function twice($n as xs:double) as xs:double { $n * 2 }\n";
+    "define function twice($n as xs:double) as xs:double { $n * 2 }\n"
+    // Each runs, from inside the predicate of a step or of a join, or from a value that a loop
+    // keeps for all its items, the same step, join or value again, on the tree of its caller or on
+    // another.
+    "define function again($n, $t, $u, $way) {\n"
+    "  if ($n <= 0) then 1 else count(\n"
+    "    for $x at $i in $t//* let $v := if ($i mod 4 = 0) then $u else $t return\n"
+    "      if ($way = 1) then $x/ancestor::*[last() - again($n - 1, $v, $u, $way)]\n"
+    "      else if ($way = 2) then\n"
+    "        $x/ancestor-or-self::node()[last() - again($n - 1, $v, $u, $way)]\n"
+    "      else if ($way = 3) then $x/descendant::*[last() - again($n - 1, $v, $u, $way)]\n"
+    "      else if ($way = 4) then\n"
+    "        $x/descendant-or-self::node()[position() = last() - again($n - 1, $v, $u, $way)]\n"
+    "      else if ($way = 5) then\n"
+    "        for $y in if ($i mod 8 != 1) then () else $t//*\n"
+    "        return if (count($y/@k) < again($n - 1, $v, $u, $way)) then $y else ()\n"
+    "      else if ($way = 6) then $t//*[@k = (\n"
+    "        if ($i mod 8 != 1) then $x/@k else if (again($n - 1, $v, $u, $way) = 1) then $x/@k\n"
+    "        else $x/../@k)]\n"
+    "      else $t//*[(\n"
+    "        if ($i mod 8 != 1) then @k else if (again($n - 1, $v, $u, $way) = 1) then @k\n"
+    "        else ../@k) = $x/@k]\n"
+    "  ) mod 3\n"
+    "}\n";
 
 class fusion : public test::with_nodes {
  protected:
@@ -413,6 +436,15 @@ TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
             test));
       }
     }
+  }
+}
+
+// What a step, a join or a loop keeps for its runs must outlast a run of it that it starts itself.
+TEST_F(fusion, agrees_where_a_query_runs_a_fast_path_again_from_inside_itself) {
+  start();
+  for (const char* trees : {"$d, $e", "$d, $d", "$e, $d"}) {
+    for (int way = 1; way <= 7; ++way)
+      expect_agreement(fmt::format("again(2, {}, {})", trees, way));
   }
 }
 

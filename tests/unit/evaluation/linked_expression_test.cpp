@@ -5,6 +5,7 @@
 
 #include "datamodel/draft.hpp"
 #include "datamodel/node_values.hpp"
+#include "datamodel/tuple.hpp"
 #include "evaluation/xaeval.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "support/failures.hpp"
@@ -111,6 +112,52 @@ TEST(link_options, build_content_in_place_only_when_asked_to) {
     ASSERT_NE(pending, nullptr);
     EXPECT_EQ(pending->built() != nullptr, builds);
   }
+}
+
+// A field is found once for each shape of the tuples that an access meets. The access holds the
+// shape that it met last, so that no shape made later can take its address while the access still
+// takes it for the shape it found the field in.
+TEST(linked_expression, finds_a_field_in_tuples_of_every_shape_that_it_meets) {
+  const context_prolog context = toputils::load_context_string("");
+  const query_env env = env_of(context);
+  const uqname tuple_name{{}, "t"};
+  const auto core = [](cexpr_desc desc) { return fmkcexpr(std::move(desc), nullptr, bogus_finfo); };
+  const linked_expression fields(
+      env.types, env.bindings, context.namespaces,
+      core(CForTuple{tuple_name, core(CVar{kvu_dot()}),
+                     core(CTupleField{core(CVar{tuple_name}), {{}, "x"}})}));
+  const auto tuples_of = [](std::vector<std::string> names, int rounds) {
+    std::vector<uqname> fields;
+    fields.reserve(names.size());
+    for (std::string& name : names) fields.push_back({{}, std::move(name)});
+    const tuple_shape shape = datamodel::make_tuple_shape(fields);
+    sequence made;
+    for (int round = 0; round < rounds; ++round) {
+      std::vector<sequence> values;
+      for (std::size_t field = 0; field < fields.size(); ++field) {
+        values.emplace_back(number(round * 10 + static_cast<int>(field)));
+      }
+      made.push_back(datamodel::create_tuple(shape, std::move(values)));
+    }
+    return made;
+  };
+  const auto found = [&](const sequence& tuples) {
+    std::string values;
+    for (const item& value : fields.run(tuples)) {
+      values += (values.empty() ? "" : ", ") + std::to_string(extract_int_item(value));
+    }
+    return values;
+  };
+  // Each run makes its shapes afresh, and drops them when it ends.
+  EXPECT_EQ(found(tuples_of({"x", "y"}, 2)), "0, 10");
+  EXPECT_EQ(found(tuples_of({"y", "x"}, 2)), "1, 11");
+  EXPECT_EQ(found(tuples_of({"y", "z", "x"}, 1)), "2");
+  sequence mixed = tuples_of({"x", "y"}, 2);
+  mixed.append(tuples_of({"y", "x", "x"}, 2));
+  mixed.append(tuples_of({"x"}, 1));
+  EXPECT_EQ(found(mixed), "0, 10, 1, 11, 0");
+  EXPECT_EQ(failure_of([&] { found(tuples_of({"y"}, 1)); }),
+            "Internal_Error: Variable '$x' not found.");
 }
 
 TEST(eenv, shares_its_keys_with_copies_but_not_with_extensions) {
