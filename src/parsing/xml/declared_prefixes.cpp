@@ -6,23 +6,27 @@ namespace korvu {
 
 void declared_prefixes::leave_bindings(std::size_t depth) {
   ++version_;
-  for (; !bindings_.empty() && bindings_.back().depth >= depth; bindings_.pop_back())
-    bindings_.back().prefix->second = bindings_.back().hidden;
+  for (; !bindings_.empty() && bindings_.back().depth >= depth; bindings_.pop_back()) {
+    innermost_[bindings_.back().prefix] = bindings_.back().hidden;
+    uris_.resize(bindings_.back().uri_start);
+  }
 }
 
 void declared_prefixes::declare(std::size_t depth, std::string_view prefix, std::string_view uri) {
   ++version_;
-  slot& found = *innermost_.try_emplace(std::string(prefix), 0).first;
-  bindings_.push_back({depth, std::string(uri), &found, found.second});
-  found.second = static_cast<std::uint32_t>(bindings_.size());
+  const std::uint32_t number = prefixes_.add_bytes(prefix);
+  if (number >= innermost_.size()) innermost_.resize(number + 1, 0);
+  bindings_.push_back({depth, uris_.size(), uri.size(), number, innermost_[number]});
+  uris_ += uri;
+  innermost_[number] = static_cast<std::uint32_t>(bindings_.size());
 }
 
-const std::string* declared_prefixes::look_up(std::string_view prefix) const {
-  static const std::string xml(namespaces::xml_uri);
-  if (prefix == "xml") return &xml;
-  const auto found = innermost_.find(prefix);
-  return found == innermost_.end() || found->second == 0 ? nullptr
-                                                         : &bindings_[found->second - 1].uri;
+std::optional<std::string_view> declared_prefixes::look_up(std::string_view prefix) const {
+  if (prefix == "xml") return namespaces::xml_uri;
+  const std::optional<std::uint32_t> number = prefixes_.find_bytes(prefix);
+  if (!number || innermost_[*number] == 0) return std::nullopt;
+  const binding& found = bindings_[innermost_[*number] - 1];
+  return std::string_view(uris_).substr(found.uri_start, found.uri_size);
 }
 
 }  // namespace korvu

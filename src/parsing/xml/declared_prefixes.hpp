@@ -2,18 +2,21 @@
 // whose names use a prefix that nothing declares, or whose attributes share an expanded name, is
 // refused where it stands.
 //
-// A table leads from each prefix to its innermost binding, which remembers the binding that it
-// hides, so a lookup costs the same however deep the document is and however much it declares.
+// Prefixes are numbered in a pool, and each number leads to its innermost binding, which
+// remembers the binding that it hides; the URIs lie end to end in one buffer. So a declaration
+// allocates nothing of its own, and a lookup costs the same however deep the document is and
+// however much it declares.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "foundations/hashing.hpp"
+#include "foundations/names/pool.hpp"
 
 namespace korvu {
 
@@ -25,8 +28,9 @@ class declared_prefixes {
   }
   // The empty prefix stands for the default namespace.
   void declare(std::size_t depth, std::string_view prefix, std::string_view uri);
-  // Null where the prefix is not bound. The xml prefix always is. The prefix must not be empty.
-  const std::string* find(std::string_view prefix) {
+  // Nothing where the prefix is not bound; the xml prefix always is. The prefix must not be empty.
+  // The URI is valid until the next declaration.
+  std::optional<std::string_view> find(std::string_view prefix) {
     remembered& last =
         remembered_[(prefix.size() ^ static_cast<unsigned char>(prefix[0])) % remembered_.size()];
     if (last.version == version_ && is_same(last.prefix, prefix)) return last.uri;
@@ -41,15 +45,15 @@ class declared_prefixes {
   // bindings change.
   struct remembered {
     std::string prefix;
-    const std::string* uri = nullptr;
+    std::optional<std::string_view> uri;
     std::uint64_t version = 0;
   };
-  using slot = std::pair<const std::string, std::uint32_t>;
   struct binding {
     std::size_t depth;
-    std::string uri;
-    slot* prefix;
-    std::uint32_t hidden;
+    std::size_t uri_start;  // in uris_
+    std::size_t uri_size;
+    std::uint32_t prefix;
+    std::uint32_t hidden;  // the number of the binding that it hides, counted from 1
   };
 
   // Prefixes are short, so a loop beats a call.
@@ -60,13 +64,15 @@ class declared_prefixes {
     return true;
   }
   void leave_bindings(std::size_t depth);
-  const std::string* look_up(std::string_view prefix) const;
+  std::optional<std::string_view> look_up(std::string_view prefix) const;
 
   std::array<remembered, 8> remembered_;
   std::uint64_t version_ = 1;      // changes with the bindings
   std::vector<binding> bindings_;  // innermost last
+  std::string uris_;
+  name_pool<std::string> prefixes_;
   // By prefix, the number of its innermost binding, counted from 1; 0 where it has none.
-  string_map<std::uint32_t> innermost_;
+  std::vector<std::uint32_t> innermost_;
 };
 
 }  // namespace korvu

@@ -250,9 +250,10 @@ void xml_reader::check_names(std::string_view tag) {
   for (prefixed_attribute& prefixed : prefixed_) {
     const std::string_view prefix =
         attributes_[prefixed.attribute].name.substr(0, prefixed.prefix_size);
-    prefixed.uri = prefixes_.find(prefix);
-    if (!prefixed.uri)
+    const std::optional<std::string_view> uri = prefixes_.find(prefix);
+    if (!uri)
       scanner_.fail_parsing(tag, "Namespace prefix " + std::string(prefix) + " in attribute name");
+    prefixed.uri = *uri;
   }
   if (prefixed_.size() > 1) check_expanded_names_differ(tag);
 }
@@ -265,7 +266,7 @@ void xml_reader::check_expanded_names_differ(std::string_view tag) {
                             name.size() - prefixed.prefix_size - 1);
   };
   const auto same = [&](const prefixed_attribute& one, const prefixed_attribute& other) {
-    return local_of(one) == local_of(other) && (one.uri == other.uri || *one.uri == *other.uri);
+    return local_of(one) == local_of(other) && one.uri == other.uri;
   };
   const auto fail = [&](const prefixed_attribute& later) {
     scanner_.fail_parsing(tag,
@@ -281,8 +282,8 @@ void xml_reader::check_expanded_names_differ(std::string_view tag) {
   // The earlier of two twins comes first.
   std::sort(prefixed_.begin(), prefixed_.end(),
             [&](const prefixed_attribute& one, const prefixed_attribute& other) {
-              return std::forward_as_tuple(local_of(one), *one.uri, one.attribute) <
-                     std::forward_as_tuple(local_of(other), *other.uri, other.attribute);
+              return std::tuple(local_of(one), one.uri, one.attribute) <
+                     std::tuple(local_of(other), other.uri, other.attribute);
             });
   const auto twin = std::adjacent_find(prefixed_.begin(), prefixed_.end(), same);
   if (twin != prefixed_.end()) fail(twin[1]);

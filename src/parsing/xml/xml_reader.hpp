@@ -90,7 +90,7 @@ class xml_reader {
   struct prefixed_attribute {
     std::size_t attribute;
     std::size_t prefix_size;
-    const std::string* uri = nullptr;
+    std::string_view uri;
   };
   std::vector<prefixed_attribute> prefixed_;
 
