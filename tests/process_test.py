@@ -79,8 +79,9 @@ def open_once_read(fifo, run):
 
 def namespace_outline(text):
     """Each element as a namespace-aware reader sees it: its depth, its expanded name, its
-    attributes, and the bindings in scope for it."""
-    outline, scopes, declared = [], [{}], {}
+    attributes, and the bindings in scope for it, where the empty prefix is bound to the empty
+    URI if there is no default namespace."""
+    outline, scopes, declared = [], [{"": ""}], {}
 
     class Reader(xml.sax.handler.ContentHandler):
         def startPrefixMapping(self, prefix, uri):
@@ -88,8 +89,6 @@ def namespace_outline(text):
 
         def startElementNS(self, name, qname, attributes):
             scopes.append(scopes[-1] | declared)
-            if scopes[-1].get("") == "":
-                del scopes[-1][""]  # no default namespace, as if none were declared
             declared.clear()
             named = sorted(((uri or "", local), value)
                            for (uri, local), value in attributes.items())
@@ -104,6 +103,13 @@ def namespace_outline(text):
     reader.feed(text)
     reader.close()
     return outline
+
+def qname_meanings(attributes, scope):
+    """What the value of each attribute names as a QName in the scope: a URI, or None where its
+    prefix is not bound, and a local name."""
+    return [(scope.get(value.rpartition(":")[0]), value.rpartition(":")[2])
+            for _, value in attributes]
+
 
 class ProcessTest(unittest.TestCase):
     def run_queries(self, *queries, stdout=subprocess.PIPE, limit=None, switches="", files={}):
@@ -464,6 +470,8 @@ class ProcessTest(unittest.TestCase):
                     with self.subTest(layout=layout, source=source, element=name):
                         self.assertEqual((written_name, written_attributes), (name, attributes))
                         self.assertLessEqual(scope.items(), written_scope.items())
+                        self.assertEqual(qname_meanings(written_attributes, written_scope),
+                                         qname_meanings(attributes, scope))
             self.assertIsNone(next(output, None))
 
     def test_written_elements_keep_every_binding_of_their_source(self):
@@ -472,17 +480,23 @@ class ProcessTest(unittest.TestCase):
             "b.xml": '<p:x xmlns:p="urn:q" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">'
                      '<e xsi:type="p:t"/><p:y xmlns="urn:d"><z xmlns=""/></p:y></p:x>',
             "c.xml": '<r xmlns="urn:p" xmlns:p="urn:r"><p:s a="p:v"><t/></p:s></r>',
+            "v.xml": '<r xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"><a xmlns="urn:d"/>'
+                     '<p:e xmlns:p="urn:d"><p:c xsi:type="t"/></p:e></r>',
         }
         query = """declare namespace p = "urn:other"
             <p:all>{ document("a.xml")/*, document("b.xml")/*/*,
-                     <p:w>{ document("a.xml")//b }</p:w>, document("c.xml")/*/* }</p:all>"""
+                     <p:w>{ document("a.xml")//b }</p:w>, document("c.xml")/*/*,
+                     document("v.xml"), <z xmlns="urn:z">{ document("v.xml")/*/*[2] }</z> }</p:all>"""
         self.assert_copies_keep_their_bindings(query, files, [
             ("urn:other", "all"), ("a.xml", 0), ("b.xml", 1), ("b.xml", 2), ("urn:other", "w"),
-            ("a.xml", 1), ("c.xml", 1)])
+            ("a.xml", 1), ("c.xml", 1), ("v.xml", 0), ("urn:z", "z"), ("v.xml", 2)])
 
     def test_random_documents_keep_their_bindings_when_copied_and_written(self):
         prefixes, uris = ["", "p", "q", "ns1", "ns2", "xq__0"], ["urn:a", "urn:b", "urn:c", ""]
         chance = random.Random(7)
+
+        def value_of(prefix):
+            return f"{prefix}:v" if prefix else "v"
 
         def element(scope, depth):
             declared = {prefix: chance.choice(uris if prefix == "" else uris[:-1])
@@ -495,7 +509,8 @@ class ProcessTest(unittest.TestCase):
             by_uri = {inner[p]: p for p in chance.sample(bound, len(bound))}
             attributes = ["k"] + [f"{p}:k" for p in sorted(by_uri.values())[:2]]
             text = " ".join([name] + [f'xmlns{":" * bool(p)}{p}="{u}"' for p, u in declared.items()]
-                            + [f'{a}="{chance.choice(bound + ["x"])}:v"' for a in attributes])
+                            + [f'{a}="{value_of(chance.choice(bound + ["x", ""]))}"'
+                               for a in attributes])
             width = chance.randrange(4) if depth < 4 else 0
             children = "".join(element(inner, depth + 1) for _ in range(width))
             return f"<{text}>{children}</{name}>"
@@ -507,9 +522,10 @@ class ProcessTest(unittest.TestCase):
         selected = ", ".join(f'(document("{name}")//*)[{k + 1}]' for name, k in copies)
         query = f"""declare namespace p = "urn:b"
             default element namespace = "urn:c"
-            <p:all>{{ {roots}, {selected} }}</p:all>"""
+            <p:all>{{ <e>{{ {roots} }}</e>, {selected} }}</p:all>"""
         self.assert_copies_keep_their_bindings(
-            query, files, [("urn:b", "all"), *((name, 0) for name in files), *copies])
+            query, files,
+            [("urn:b", "all"), ("urn:c", "e"), *((name, 0) for name in files), *copies])
 
     def test_a_deep_document_is_validated(self):
         query = 'define element a { element a? } count(kvu:document-validate("d.xml", "a")//a)'

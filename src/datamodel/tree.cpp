@@ -23,8 +23,20 @@ std::pair<std::size_t, std::size_t> rows_of(const typed_values& typed, node_inde
 
 }  // namespace
 
+void declared_namespaces::keep_absent_default(const flat_tree& document) {
+  if (owners.empty() || document.entries[0].kind != DocumentNode) return;
+  // Only comments and processing instructions, which are leaves, come before the root.
+  node_index root = 1;
+  while (document.entries[root].kind != ElementNode) ++root;
+  for (std::size_t row = 0; row < owners.size() && owners[row] == root; ++row)
+    if (bindings[row].prefix.empty()) return;
+  owners.insert(owners.begin(), root);
+  bindings.insert(bindings.begin(), binding{});
+}
+
 tree::tree(flat_tree nodes, const any_uri& uri, typed_values typed, declared_namespaces declared)
     : tree(std::move(nodes), nodeids::new_docid(), std::move(typed), std::move(declared)) {
+  if (has_declarations()) side_->declared.keep_absent_default(nodes_);
   has_checked_text_ = true;
   set_uri(uri);
 }

@@ -82,6 +82,11 @@ class stored_value_of {
 
 // The namespace declarations that loaded elements had. No name may need one, but content such as
 // an xsi:type value can, so the writer declares them again. One row for each, sorted by owner.
+//
+// That an element has no default namespace is a binding too, of the empty prefix to no
+// namespace, since an unprefixed QName in its content means something else under a default one.
+// A document that declares any namespace has such a row on its root element unless that declares
+// a default of its own, so every loaded element finds its default, or its lack of one, in scope.
 struct declared_namespaces {
   struct binding {
     std::string prefix;  // empty for the default namespace
@@ -101,13 +106,16 @@ struct declared_namespaces {
       bindings.pop_back();
     }
   }
+  // Adds the row for the root element of a loaded document whose rows are complete.
+  void keep_absent_default(const flat_tree& document);
 };
 
 class tree : public ref_counted {
  public:
   // The tree of a loader, which takes the next document identifier. Elements and attributes bear
   // the ids of resolved symbols, and no text is empty. Only projection leaves texts adjacent. Its
-  // texts came through the document reader, which refused any byte that is no XML character.
+  // texts came through the document reader, which refused any byte that is no XML character. Its
+  // root is given the row of an absent default namespace where it needs one.
   tree(flat_tree nodes, const any_uri& uri, typed_values typed = {},
        declared_namespaces declared = {});
   // A tree without a URI.

@@ -34,6 +34,8 @@ class tree_builder {
   void add_declaration(std::string_view prefix, std::string_view uri) {
     declared_.add(open_, prefix, uri);
   }
+  // Of a loaded document, once its root is closed (see declared_namespaces).
+  void keep_absent_default() { declared_.keep_absent_default(nodes_); }
   // Adds to the typed value of the last node.
   void add_value(const atomic_value& value) { typed_.add(size() - 1, value); }
   // Adds to the typed value of an element after its attributes have typed values of their own.

@@ -122,6 +122,7 @@ ref<const tree> validator::validate(std::optional<relem_symbol> root, const any_
       default: end_content(); break;
     }
   }
+  builder_.keep_absent_default();
   return std::move(builder_).finish(nodeids::new_docid());
 }
 

@@ -133,6 +133,18 @@ void write_verbatim(formatter& out, std::string_view text) {
   write_escaped<context::verbatim>(out, text, false);
 }
 
+bool reads_back_unchanged(std::string_view text) {
+  for (std::size_t position = find_mark<'<', '&', '"'>(text, 0); position < text.size();) {
+    const auto [replaced, length] = replacement_at<context::attribute_value>(text, position, false);
+    if (!replaced.empty()) return false;
+    position = find_mark<'<', '&', '"'>(text, position + length);
+  }
+  if (text.find('&') == std::string_view::npos) return true;
+  std::string stored;
+  references::append_stored_form(stored, text);
+  return stored == text;
+}
+
 void check_text(std::string_view text) {
   for (std::size_t position = find_mark<>(text, 0); position < text.size();
        position = find_mark<>(text, position + checked_length(text, position))) {

@@ -23,5 +23,9 @@ void write_attribute_value(formatter& out, std::string_view text);
 void write_verbatim(formatter& out, std::string_view text);
 
 void check_text(std::string_view text);
+// Whether a reader takes the text, written as an attribute value, back as it is: it needs no
+// escape, and each of its references is in the form that a reader keeps. The text must pass
+// check_text.
+bool reads_back_unchanged(std::string_view text);
 
 }  // namespace korvu::escaping

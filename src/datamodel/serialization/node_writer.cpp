@@ -110,11 +110,12 @@ void node_writer::start_element(subtree_walk& walk) {
   plan_namespaces(walk, name, is_outermost, value);
   const bool has_list = !declared_.empty() || !attribute_prefixes_.empty();
   // A name that takes another prefix than its text's has tags of its own.
-  const std::string tag = element_prefix_ == written_scope::none
-                              ? std::string()
-                              : std::string(scope_.prefix_text(element_prefix_))
-                                    .append(":")
-                                    .append(symbol.name().local);
+  std::string tag;
+  if (element_prefix_ != written_scope::none) {
+    const std::string_view prefix = scope_.prefix_text(element_prefix_);
+    if (!prefix.empty()) tag.append(prefix).append(":");
+    tag.append(symbol.name().local);
+  }
   const auto write_opening = [&] {
     if (tag.empty()) return out_.text(name.opening());
     out_.print("<%s", tag);
@@ -162,8 +163,8 @@ void node_writer::plan_namespaces(const subtree_walk& walk, const written_elemen
   declared_.clear();
   attribute_prefixes_.clear();
   element_prefix_ = written_scope::none;
-  keep_declarations(walk.current(), is_outermost);
-  if (is_outermost) {
+  // The names of a loaded element and of its content find their prefixes in its source bindings.
+  if (!keep_declarations(walk.current(), is_outermost) && is_outermost) {
     for (const written_namespace* used : declarations_.all()) declare_used(*used);
   }
   if (name.space) {
@@ -190,15 +191,16 @@ void node_writer::plan_namespaces(const subtree_walk& walk, const written_elemen
 
 // A loaded or copied element has again the bindings that it had in its document: the outermost
 // element all that were in scope there, any other those that its document declared on it.
-void node_writer::keep_declarations(place element, bool is_outermost) {
-  if (!element.owner.has_declarations()) return;
+bool node_writer::keep_declarations(place element, bool is_outermost) {
+  if (!element.owner.has_declarations()) return false;
   if (is_outermost) {
-    for (const auto* binding : element.owner.declarations_in_scope(element.index))
-      declare_kept(binding->prefix, binding->uri);
-  } else {
-    for (const auto& binding : element.owner.declarations(element.index))
-      declare_kept(binding.prefix, binding.uri);
+    const auto in_scope = element.owner.declarations_in_scope(element.index);
+    for (const auto* binding : in_scope) declare_kept(binding->prefix, binding->uri);
+    return !in_scope.empty();
   }
+  const auto declared = element.owner.declarations(element.index);
+  for (const auto& binding : declared) declare_kept(binding.prefix, binding.uri);
+  return !declared.empty();
 }
 
 void node_writer::declare_kept(std::string_view prefix_text, std::string_view uri_text) {
@@ -206,9 +208,14 @@ void node_writer::declare_kept(std::string_view prefix_text, std::string_view ur
   const std::uint32_t prefix = scope_.prefix_number(prefix_text);
   const std::uint32_t uri = scope_.uri_number(uri_text);
   if (scope_.binds(prefix, uri)) {
-    // The binding may be the writer's own so far; from here on, no name may take its prefix.
-    if (const written_scope::bound* found = scope_.find(prefix); found && !found->is_kept)
+    // The binding may be the writer's own so far, or the absence of a default that nothing
+    // declared; from here on, no name may take its prefix.
+    const written_scope::bound* found = scope_.find(prefix);
+    if (!found) {
+      scope_.bind(prefix, uri, true);
+    } else if (!found->is_kept) {
       scope_.keep(prefix);
+    }
     return;
   }
   declare(prefix, uri, true, prefix == written_scope::no_prefix ? 0 : 2);
@@ -227,12 +234,24 @@ void node_writer::declare_used(const written_namespace& space) {
   declare(fresh_prefix(), uri, false, 1);
 }
 
-// An attribute cannot be in the default namespace.
+// An attribute cannot be in the default namespace. A binding that the source had comes before the
+// writer's own, so that a loaded element's names need no declaration that its content did not
+// have.
 std::uint32_t node_writer::prefix_for(const written_namespace& space, bool is_attribute) {
   const std::uint32_t own = scope_.prefix_number(space.prefix);
   const std::uint32_t uri = scope_.uri_number(space.uri);
   const bool may_be_own = own != written_scope::no_prefix || !is_attribute;
-  if (may_be_own && scope_.binds(own, uri)) {
+  const written_scope::bound* own_binding = may_be_own ? scope_.find(own) : nullptr;
+  const bool binds_own = may_be_own && scope_.binds(own, uri);
+  if (binds_own && own_binding && own_binding->is_kept) {
+    fix(own);
+    return written_scope::none;
+  }
+  if (const std::uint32_t kept = kept_prefix_of(uri, is_attribute); kept != written_scope::none) {
+    fix(kept);
+    return kept;
+  }
+  if (binds_own) {
     fix(own);
     return written_scope::none;
   }
@@ -254,6 +273,15 @@ void node_writer::declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept,
   declared_.push_back({prefix, uri, rank});
   scope_.bind(prefix, uri, is_kept);
   fix(prefix);
+}
+
+std::uint32_t node_writer::kept_prefix_of(std::uint32_t uri, bool is_attribute) {
+  if (const written_scope::bound* found = scope_.find(written_scope::no_prefix);
+      !is_attribute && found && found->is_kept && found->uri == uri)
+    return written_scope::no_prefix;
+  const std::uint32_t other = scope_.prefix_of(uri);
+  const written_scope::bound* found = other == written_scope::none ? nullptr : scope_.find(other);
+  return found && found->is_kept ? other : written_scope::none;
 }
 
 // A prefix that the element declares or that one of its names uses means one namespace on it.

@@ -4,11 +4,12 @@
 // each child. The compact layout has no boxes, and hints only between attributes and typed values.
 //
 // Namespaces: an element has in scope every binding that it had in its source, declared on it or
-// inherited, with the same URI, and declares those that its written parent does not have. A name
-// is written with the prefix of its namespace, unless the scope keeps that prefix for another
-// one; then it takes a prefix already bound to its namespace, or a fresh one, and the binding
-// stays. The outermost element also declares the prefixes that the names inside it use, where no
-// binding that it keeps is in the way.
+// inherited, with the same URI, and declares those that its written parent does not have. The
+// lack of a default namespace is such a binding, declared as xmlns="" where the parent has one. A
+// name takes a prefix that its source bound to its namespace, for an element the empty one too,
+// and otherwise the prefix of its namespace, unless the scope keeps that prefix for another one;
+// then it takes a prefix already bound to its namespace, or a fresh one, and the binding stays. An
+// outermost element that keeps no binding also declares the prefixes that the names inside it use.
 #pragma once
 
 #include <cstdint>
@@ -54,12 +55,16 @@ class node_writer {
   void end_element();
   void plan_namespaces(const subtree_walk& walk, const written_element& name, bool is_outermost,
                        std::span<const atomic_value> value);
-  void keep_declarations(place element, bool is_outermost);
+  // Whether the element has source bindings to keep.
+  bool keep_declarations(place element, bool is_outermost);
   void declare_kept(std::string_view prefix, std::string_view uri);
   void declare_used(const written_namespace& space);
   // The number of the prefix with which a name of the namespace is written, declared if need be;
   // `written_scope::none` where it is the one that the name's text has.
   std::uint32_t prefix_for(const written_namespace& space, bool is_attribute);
+  // The prefix of a binding of the URI that the source had, the empty one only for an element;
+  // `none` where there is none.
+  std::uint32_t kept_prefix_of(std::uint32_t uri, bool is_attribute);
   void declare(std::uint32_t prefix, std::uint32_t uri, bool is_kept, int rank);
   void fix(std::uint32_t prefix);
   // Whether the prefix must keep its namespace on the element: it is kept, or the element uses it.

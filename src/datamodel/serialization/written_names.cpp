@@ -1,7 +1,9 @@
 #include "datamodel/serialization/written_names.hpp"
 
 #include "datamodel/serialization/escaping.hpp"
+#include "foundations/error.hpp"
 #include "foundations/names/prefix_table.hpp"
+#include "foundations/values/any_uri.hpp"
 
 namespace korvu {
 namespace {
@@ -49,8 +51,13 @@ written_namespace* written_names::of(const namespace_uri& uri) {
   if (!needs_declaration(uri)) return nullptr;
   if (const auto known = namespaces_.find(uri.text); known != namespaces_.end())
     return &known->second;
-  // A URI can be made from any string, so it is checked as a text would be.
+  // A URI can be made from any string, so it is checked as a text would be. Readers keep the
+  // references of a declaration as they are written, and refuse a value that is no URI, so a
+  // namespace that they would not give back as itself is refused before anything is written.
   escaping::check_text(uri.text);
+  if (!escaping::reads_back_unchanged(uri.text) || !any_uri::is_uri(uri.text))
+    throw error::query(error::Datamodel, "Cannot write as XML the namespace name \"" + uri.text +
+                                             "\", which would not read back as itself");
   return &namespaces_.try_emplace(uri.text, written_namespace{uri.text, prefix_of(uri)})
               .first->second;
 }

@@ -60,11 +60,19 @@ inline const char* skip_ncname(const char* start) {
   return is_ascii(*p) ? p : skip_unicode_ncname(start);
 }
 
-inline const char* skip_qname(const char* start) {
+// Points `prefix_end` at the colon of a name that has a prefix, and leaves it alone otherwise.
+inline const char* skip_qname(const char* start, const char*& prefix_end) {
   const char* colon = skip_ncname(start);
   if (*colon != ':' || colon == start) return colon;
   const char* end = skip_ncname(colon + 1);
-  return end == colon + 1 ? colon : end;
+  if (end == colon + 1) return colon;
+  prefix_end = colon;
+  return end;
+}
+
+inline const char* skip_qname(const char* start) {
+  const char* prefix_end = nullptr;
+  return skip_qname(start, prefix_end);
 }
 
 // Passes over line feeds and printable ASCII, up to a "<" or one of the two other stops.

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "foundations/names/resolve.hpp"
-#include "foundations/syntax/xmlns.hpp"
 #include "foundations/utilities.hpp"
 
 namespace korvu {
@@ -24,8 +23,10 @@ namespace_scopes::namespace_scopes()
   number_of("");
 }
 
+// The document reader has refused a value that is no URI.
 void namespace_scopes::declare(std::string_view prefix, std::string_view uri) {
-  const namespace_binding declared = namespaces::declared_binding(prefix, uri);
+  const namespace_binding declared{prefix.empty() ? namespace_prefix() : namespace_prefix(prefix),
+                                   namespace_uri(uri)};
   const nsenv extended = bindings_.front().environment.add_ns(declared.prefix, declared.uri);
   const std::uint32_t number = number_of(prefix);
   const std::uint32_t hidden = std::exchange(in_force_[number], bindings_.size());

@@ -1,9 +1,12 @@
 #include "parsing/xml/xml_reader.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 #include "foundations/names/qname.hpp"
 #include "foundations/syntax/xmlns.hpp"
+#include "foundations/values/any_uri.hpp"
 #include "parsing/xml/xml_prolog.hpp"
 
 namespace korvu {
@@ -153,7 +156,10 @@ std::string_view xml_reader::join_text(const char* start, const char* end) {
 }
 
 void xml_reader::read_start_tag() {
-  const char* end = skip_qname(cursor_ + 1);
+  const char* prefix_end = cursor_ + 1;
+  const char* end = skip_qname(cursor_ + 1, prefix_end);
+  element_prefix_size_ = prefix_end - (cursor_ + 1);
+  prefixed_.clear();
   if (end == cursor_ + 1) fail_in_start_tag(end, syntax_fault::start_tag_name);
   token_.name = between(cursor_ + 1, end);
   if (token_.name.starts_with("xmlns:")) [[unlikely]]
@@ -162,12 +168,16 @@ void xml_reader::read_start_tag() {
 
   attributes_.clear();
   if (!rewritten_values_.empty()) rewritten_values_.clear();
+  // What the elements that have ended declared ends with them.
+  prefixes_.leave(open_elements_.size());
   const char* p = skip_white(end);
   for (; *p != '>' && !looking_at(p, "/>"); p = skip_white(end)) {
     if (p == end) fail_in_start_tag(p, syntax_fault::start_tag);
     end = read_attribute(p);
   }
   if (attributes_.size() > 1) check_attributes_differ(end);
+  if (element_prefix_size_ != 0 || !prefixed_.empty())
+    check_names(between(cursor_, p + (*p == '>' ? 1 : 2)));
   token_.attributes = attributes_;
 
   if (*p == '>') {
@@ -183,7 +193,8 @@ void xml_reader::read_start_tag() {
 
 // Returns the position after the closing quote.
 inline const char* xml_reader::read_attribute(const char* name_start) {
-  const char* name_end = skip_qname(name_start);
+  const char* prefix_end = nullptr;
+  const char* name_end = skip_qname(name_start, prefix_end);
   if (name_end == name_start) fail_in_start_tag(name_start, syntax_fault::start_tag);
   const char* sign = skip_white(name_end);
   if (*sign != '=') fail_in_start_tag(sign, syntax_fault::attribute_value);
@@ -197,13 +208,20 @@ inline const char* xml_reader::read_attribute(const char* name_start) {
     value = rewritten_values_.back();
   }
   attributes_.push_back({between(name_start, name_end), value});
-  if (const auto prefix = namespaces::declared_prefix(attributes_.back().name)) [[unlikely]]
+  if (const auto prefix = namespaces::declared_prefix(attributes_.back().name)) [[unlikely]] {
     check_declaration(between(name_start, run.end + 1), *prefix, value);
+  } else if (prefix_end) {
+    prefixed_.push_back(
+        {attributes_.size() - 1, static_cast<std::size_t>(prefix_end - name_start)});
+  }
   return run.end + 1;
 }
 
-// The rules of namespaces that a declaration breaks by itself. A prefix cannot be undeclared, and
-// the prefix and the namespace of declarations are never declared.
+// Errors of namespaces are syntax errors of the document, located as the others are.
+//
+// The rules of namespaces that a declaration breaks by itself. A prefix cannot be undeclared, the
+// prefix and the namespace of declarations are never declared, and the xml prefix and its
+// namespace belong to each other alone.
 void xml_reader::check_declaration(std::string_view attribute, std::string_view prefix,
                                    std::string_view uri) {
   if (prefix == "xmlns" || uri == namespaces::xmlns_uri)
@@ -211,6 +229,64 @@ void xml_reader::check_declaration(std::string_view attribute, std::string_view 
   if (!prefix.empty() && uri.empty())
     scanner_.fail_parsing(
         attribute, "The prefix " + std::string(prefix) + " cannot be bound to the empty namespace");
+  if (prefix.empty() && uri == namespaces::xml_uri)
+    scanner_.fail_parsing(attribute, "The XML namespace cannot be the default namespace");
+  if ((prefix == "xml") != (uri == namespaces::xml_uri))
+    scanner_.fail_parsing(attribute, "Cannot bind built-in prefix " + std::string(prefix) +
+                                         " to URI " + std::string(uri));
+  if (!any_uri::is_uri(uri))
+    scanner_.fail_parsing(attribute, "Namespace attribute " + std::string(attributes_.back().name) +
+                                         " does not contain URI");
+  prefixes_.declare(open_elements_.size(), prefix, uri);
+}
+
+// The prefixes of a start tag's names are bound there, by the tag itself or around it.
+void xml_reader::check_names(std::string_view tag) {
+  if (element_prefix_size_ != 0) {
+    const std::string_view prefix = token_.name.substr(0, element_prefix_size_);
+    if (!prefixes_.find(prefix))
+      scanner_.fail_parsing(tag, "Cannot resolve namespace prefix " + std::string(prefix));
+  }
+  for (prefixed_attribute& prefixed : prefixed_) {
+    const std::string_view prefix =
+        attributes_[prefixed.attribute].name.substr(0, prefixed.prefix_size);
+    const std::optional<std::string_view> uri = prefixes_.find(prefix);
+    if (!uri)
+      scanner_.fail_parsing(tag, "Namespace prefix " + std::string(prefix) + " in attribute name");
+    prefixed.uri = *uri;
+  }
+  if (prefixed_.size() > 1) check_expanded_names_differ(tag);
+}
+
+// Names that differ as written may still expand alike, where two prefixes have one namespace.
+void xml_reader::check_expanded_names_differ(std::string_view tag) {
+  const auto local_of = [&](const prefixed_attribute& prefixed) {
+    const std::string_view name = attributes_[prefixed.attribute].name;
+    return std::string_view(name.data() + prefixed.prefix_size + 1,
+                            name.size() - prefixed.prefix_size - 1);
+  };
+  const auto same = [&](const prefixed_attribute& one, const prefixed_attribute& other) {
+    return local_of(one) == local_of(other) && one.uri == other.uri;
+  };
+  const auto fail = [&](const prefixed_attribute& later) {
+    scanner_.fail_parsing(tag,
+                          "Duplicate attribute: " + std::string(attributes_[later.attribute].name));
+  };
+  constexpr std::size_t few = 16;
+  if (prefixed_.size() <= few) {
+    for (std::size_t i = 1; i < prefixed_.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (same(prefixed_[j], prefixed_[i])) fail(prefixed_[i]);
+    return;
+  }
+  // The earlier of two twins comes first.
+  std::sort(prefixed_.begin(), prefixed_.end(),
+            [&](const prefixed_attribute& one, const prefixed_attribute& other) {
+              return std::tuple(local_of(one), one.uri, one.attribute) <
+                     std::tuple(local_of(other), other.uri, other.attribute);
+            });
+  const auto twin = std::adjacent_find(prefixed_.begin(), prefixed_.end(), same);
+  if (twin != prefixed_.end()) fail(twin[1]);
 }
 
 void xml_reader::check_attributes_differ(const char* end) {

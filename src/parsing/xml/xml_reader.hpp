@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundations/growable_array.hpp"
+#include "parsing/xml/declared_prefixes.hpp"
 #include "parsing/xml/references.hpp"
 #include "parsing/xml/xml_markup.hpp"
 #include "parsing/xml/xml_scanner.hpp"
@@ -67,6 +68,8 @@ class xml_reader {
   const char* read_attribute(const char* name_start);
   void check_attributes_differ(const char* end);
   void check_declaration(std::string_view attribute, std::string_view prefix, std::string_view uri);
+  void check_names(std::string_view tag);
+  void check_expanded_names_differ(std::string_view tag);
   void read_end_tag();
   [[noreturn]] void fail_in_start_tag(const char* p, syntax_fault fault);
   [[noreturn]] void fail_in_end_tag(std::string_view expected_name);
@@ -80,6 +83,16 @@ class xml_reader {
 
   growable_array<open_element> open_elements_;
   growable_array<char> open_names_;  // end to end
+  declared_prefixes prefixes_;
+  // Of the current start tag: the size of the element's prefix, 0 for none, and the attributes
+  // with prefixes other than declarations.
+  std::size_t element_prefix_size_ = 0;
+  struct prefixed_attribute {
+    std::size_t attribute;
+    std::size_t prefix_size;
+    std::string_view uri;
+  };
+  std::vector<prefixed_attribute> prefixed_;
 
   // The current token and what it points to, other than the window.
   xml_token token_{};

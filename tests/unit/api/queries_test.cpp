@@ -129,8 +129,8 @@ TEST(Queries, LoadingValidatesAgainstTheContextsSchema) {
   const Context bound =
       build_context_from_string("declare namespace p = \"urn:p\" define element p:r { () }");
   const scratch_file unbound("unbound.xml", "<p:r/>");
-  EXPECT_STREQ(error_of([&] { load_document_validate(bound, unbound.name()); }).what(),
-               "Undefined: Cannot resolve namespace prefix p");
+  EXPECT_THAT(error_of([&] { load_document_validate(bound, unbound.name()); }).what(),
+              StartsWith("Parsing_Error: Cannot resolve namespace prefix p\nFile "));
   EXPECT_EQ(answer(bound, "count(./p:r)", load_document_validate(bound, undeclared.name())), "1\n");
 }
 

@@ -141,12 +141,12 @@ TEST_F(serialization, declares_the_namespaces_that_each_result_uses) {
     EXPECT_EQ(written(find(shared, name)), rewritten(xml, name)) << name;
 
   // An attribute in the namespace that is written as the default one takes a prefix that is bound
-  // to it, or else one that nothing in scope uses.
+  // to it in its source, or else one that nothing in scope uses. A loaded element needs no
+  // declaration that its source did not make.
   EXPECT_EQ(rewritten("<a xmlns:d='urn:default' xmlns:ns1='urn:ns1' d:x='' ns1:x=''/>", "a"),
             R"(<a xmlns:d="urn:default" xmlns:ns1="urn:ns1" d:x="" ns1:x=""/>)");
   EXPECT_EQ(rewritten("<a xmlns:ns1='urn:ns1' ns1:x=''><b xmlns:d='urn:default' d:x=''/></a>", "a"),
-            "<a xmlns:ns2=\"urn:default\" xmlns:ns1=\"urn:ns1\"\nns1:x=\"\">"
-            R"(<b xmlns:d="urn:default" d:x=""/></a>)");
+            R"(<a xmlns:ns1="urn:ns1" ns1:x=""><b xmlns:d="urn:default" d:x=""/></a>)");
 
   const node lone = find(load_text("<a xmlns:lone='urn:lone' xmlns:d='urn:default' lone:x='1' "
                                    "d:y='2' z='3'/>"),
@@ -161,10 +161,9 @@ TEST_F(serialization, keeps_the_declarations_that_content_may_need) {
       "<a xmlns:kp='urn:kp' xmlns='urn:default' t='kp:t'>kp:v<kq:b xmlns:kq='urn:kq'>t</kq:b></a>";
   event_stream events = sax::open_xml_stream_from_string(xml);
   const node streamed = load::load_xml_document_from_sax(any_uri(), events).single().get_node();
-  const std::string whole =
-      R"(<?xml version="1.0"?>)"
-      "\n<a xmlns=\"urn:default\" xmlns:kq=\"urn:kq\" xmlns:kp=\"urn:kp\"\nt=\"kp:t\">kp:v"
-      "<kq:b>t</kq:b></a>";
+  const std::string whole = R"(<?xml version="1.0"?>)"
+                            "\n<a xmlns=\"urn:default\" xmlns:kp=\"urn:kp\"\nt=\"kp:t\">kp:v"
+                            "<kq:b xmlns:kq=\"urn:kq\">t</kq:b></a>";
   EXPECT_EQ(written(load_text(xml)), whole);
   EXPECT_EQ(written(streamed), whole);
   const std::string part =

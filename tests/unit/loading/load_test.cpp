@@ -55,13 +55,13 @@ TEST_F(Loading, OnlyTheTreeLoaderMindsWhiteSpace) {
 
 TEST_F(Loading, NamespaceErrors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"<a><b xmlns:p='u'/><p:c/></a>", "Undefined: Cannot resolve namespace prefix p"},
-      {"<a p:x=''/>", "Undefined: Namespace prefix p in attribute name"},
-      {"<a xmlns='no uri'/>", "Mapping_Failure: Namespace attribute xmlns does not contain URI"},
-      {"<a xmlns:xml='u'/>", "URI_Error: Cannot bind built-in prefix xml to URI u"},
+      {"<a><b xmlns:p='u'/><p:c/></a>", "Parsing_Error: Cannot resolve namespace prefix p"},
+      {"<a p:x=''/>", "Parsing_Error: Namespace prefix p in attribute name"},
+      {"<a xmlns='no uri'/>", "Parsing_Error: Namespace attribute xmlns does not contain URI"},
+      {"<a xmlns:xml='u'/>", "Parsing_Error: Cannot bind built-in prefix xml to URI u"},
       // Only the document binds its prefixes, whatever the query that opens it declares.
-      {"<xs:a/>", "Undefined: Cannot resolve namespace prefix xs"},
-      {"<a fn:x=''/>", "Undefined: Namespace prefix fn in attribute name"},
+      {"<xs:a/>", "Parsing_Error: Cannot resolve namespace prefix xs"},
+      {"<a fn:x=''/>", "Parsing_Error: Namespace prefix fn in attribute name"},
   };
   for (const auto load : {from_tree, from_events}) {
     for (const auto& each : cases) EXPECT_EQ(failure_of([&] { load(each.first); }), each.second);

@@ -70,8 +70,8 @@ std::pair<std::int64_t, std::int64_t> location_of_failure(std::string_view docum
 const std::string latin1 = "<?xml version='1.0' encoding='iso-8859-1'?>";
 
 const std::pair<std::string, std::string> well_formed[] = {
-    {" <p:a x = '1\"' y=\"{\t\r\n\" ><b/>t]]{{<c ></c\n></p:a> ",
-     "p:a(@x=1\" @y={\t\r\n b() 't]]{{' c())"},
+    {" <p:a x = '1\"' y=\"{\t\r\n\" xmlns:p='u'><b/>t]]{{<c ></c\n></p:a> ",
+     "p:a(@x=1\" @y={\t\r\n @xmlns:p=u b() 't]]{{' c())"},
     {"<!DOCTYPE a [<!ENTITY :e.1 'e'>]><a x='&amp;&#x41;' y='&#xFFFFF;'>1 &lt; &#065;&:e.1;"
      "&#x10FFFF;</a>",
      "a(@x=&amp;&#65; @y=&#1048575; '1 &lt; &#65;&:e.1;&#1114111;')"},
@@ -184,6 +184,15 @@ TEST_F(XmlReaders, BothRefuseWhatBreaksTheRulesOfNamespaces) {
       {"<a xmlns='http://www.w3.org/2000/xmlns/'/>", reserved},
       {"<a x='1' xmlns:p='http://www.w3.org/2000/xmlns/'/>", reserved},
       {"<a xmlns:xmlns='urn:x'/>", reserved},
+      {"<a xmlns='http://www.w3.org/XML/1998/namespace'/>",
+       "The XML namespace cannot be the default namespace"},
+      {"<a xmlns:xml='u'/>", "Cannot bind built-in prefix xml to URI u"},
+      {"<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>",
+       "Cannot bind built-in prefix p to URI http://www.w3.org/XML/1998/namespace"},
+      {"<a xmlns:p='no uri'/>", "Namespace attribute xmlns:p does not contain URI"},
+      {"<a><b xmlns:p='u'/><p:c/></a>", "Cannot resolve namespace prefix p"},
+      {"<a p:x='' xmlns:p='u'><b p:x='' q:x=''/></a>", "Namespace prefix q in attribute name"},
+      {"<a xmlns:p='u'><b p:x='' xmlns:q='u' x='' q:x=''/></a>", "Duplicate attribute: q:x"},
   };
   for (const auto& each : cases) {
     EXPECT_EQ(failure_of([&] { tree_of(each.first); }), "Parsing_Error: " + each.second);
@@ -247,6 +256,13 @@ TEST_F(XmlReaders, ErrorsAreLocatedInTheBytesAsWritten) {
   EXPECT_EQ(location_of_failure("<r><a></b></r>"), range(3, 10));
   EXPECT_EQ(location_of_failure("<a x='' x=''/>"), range(2, 12));
   EXPECT_EQ(location_of_failure("<a x y=''/>"), range(5, 6));
+  // A rule of namespaces that a declaration breaks, at the declaration; one that names break, at
+  // their start tag.
+  EXPECT_EQ(location_of_failure("<a xmlns='http://www.w3.org/XML/1998/namespace'/>"), range(3, 47));
+  EXPECT_EQ(location_of_failure("<a xmlns:p='no uri'/>"), range(3, 19));
+  EXPECT_EQ(location_of_failure("<a>\n<p:b x='1'></p:b></a>"), range(4, 15));
+  EXPECT_EQ(location_of_failure("<a xmlns:p='u' xmlns:q='u'><b p:x='' q:x=''/></a>"),
+            range(27, 45));
 
   std::string long_document = latin1 + "<r>";
   for (int i = 0; i < 50'000; ++i) long_document += "<\xE9>\xFC</\xE9>";
