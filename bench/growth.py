@@ -387,7 +387,59 @@ TYPING = [
           switches=("default", "static")),
 ]
 
-TABLE = SEQUENCES + JOINS + WRITING + TYPING
+
+def write_files(texts):
+    """A writer of the files that `texts(n)` gives, by name."""
+    def writer(folder, n):
+        for file_name, text in texts(n).items():
+            (folder / file_name).write_text(text)
+    return writer
+
+
+def wide_document(n, prefix=""):
+    """A root r whose children are e0 to eN, each once and holding its number."""
+    declared = f' xmlns="urn:s"' if prefix else ""
+    return {"d.xml": f"<r{declared}>" + "".join(f"<e{i}>{i}</e{i}>" for i in range(n)) + "</r>\n"}
+
+
+def choice_schema(n):
+    """The same content model as an imported schema's choice."""
+    elements = "".join(f'<xs:element name="e{i}" type="xs:integer"/>' for i in range(n))
+    choices = "".join(f'<xs:element ref="e{i}"/>' for i in range(n))
+    return {**wide_document(n, "s"),
+            "s.xsd": '<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:s" '
+                     f'xmlns="urn:s">{elements}<xs:element name="r"><xs:complexType>'
+                     f'<xs:choice minOccurs="0" maxOccurs="unbounded">{choices}</xs:choice>'
+                     "</xs:complexType></xs:element></xs:schema>\n"}
+
+
+# Validation against content models of many names, and long prologs and chains.
+PROLOGS = [
+    Shape("wide-choice-validation", lambda n: "".join(
+          f"define element e{i} {{ xs:integer }}\n" for i in range(n))
+          + "define element r { (" + " | ".join(f"element e{i}" for i in range(n)) + ")* }\n"
+          'count(kvu:document-validate("d.xml", "r")/r/*)\n', n=4000,
+          switches=tuple(SWITCHES), writer=write_files(wide_document)),
+    Shape("imported-choice-validation", 'import schema namespace s = "s.xsd"\n'
+          'count(kvu:document-validate("d.xml", "s:r")/s:r/*)\n', n=4000,
+          switches=tuple(SWITCHES), writer=write_files(choice_schema)),
+    Shape("many-attributes-validation", lambda n: "define element r { "
+          + ", ".join(f"attribute a{i} {{ xs:integer }}" for i in range(n)) + " }\n"
+          'count(kvu:document-validate("d.xml", "r")/r/@*)\n', n=2000,
+          switches=tuple(SWITCHES), writer=write_files(lambda n: {
+              "d.xml": "<r" + "".join(f' a{i}="{i}"' for i in range(n)) + "/>\n"})),
+    Shape("many-namespaces", lambda n: "".join(
+          f'declare namespace p{i} = "urn:{i}"\n' for i in range(n))
+          + "let $r := <r/> return count((" + ", ".join(f"$r/p{i}:a" for i in range(n)) + "))\n",
+          n=8000, switches=tuple(SWITCHES)),
+    Shape("summed-lets", lambda n: "".join(f"let $x{i} := {i}\n" for i in range(n))
+          + "return " + " + ".join(f"$x{i}" for i in range(n)) + "\n", n=2000),
+    Shape("summed-ones", lambda n: " + ".join(["1"] * n) + "\n", n=2000),
+    Shape("deep-streamed-count", 'count(kvu:document-sax("deep.xml")//b)', n=400000,
+          switches=tuple(SWITCHES), writer=write_deep),
+]
+
+TABLE = SEQUENCES + JOINS + WRITING + TYPING + PROLOGS
 
 
 def run_once(command, folder):

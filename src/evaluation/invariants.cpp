@@ -153,32 +153,60 @@ operand invariants::leave(const cexpr_ptr& expression, const entry& entered, ope
     levels_.pop_back();
     if (done.cells) linked = make_operand<level_run>(std::move(linked), std::move(done.cells));
   }
-  free_slots reads = reads_since(entered.first_read, entered.slots_in_use);
-  reads_.resize(entered.first_read);
-  reads_.insert(reads_.end(), reads.begin(), reads.end());
+  const slot innermost_read = merge_reads(entered.first_read, entered.slots_in_use);
   if (!is_worth_a_cell(*expression) ||
       facts_.depends(expression, dependence::prints | dependence::constructs)) {
     return linked;
   }
-  const std::optional<cell_ref> cell = cell_for(*expression, reads);
+  const std::optional<cell_ref> cell = cell_for(*expression, innermost_read);
   return cell ? cached_value(std::move(linked), *cell) : linked;
 }
 
-free_slots invariants::reads_since(std::size_t first_read, slot slots_in_use) const {
-  free_slots reads;
-  for (std::size_t i = first_read; i < reads_.size(); ++i) {
-    if (reads_[i] < slots_in_use) reads.push_back(reads_[i]);
-  }
-  std::sort(reads.begin(), reads.end());
-  reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
-  return reads;
+slot invariants::read_chunk::innermost_below(slot limit) const {
+  if (!many) return single < limit ? single + 1 : 0;
+  const auto above = many->lower_bound(limit);
+  return above == many->begin() ? 0 : *std::prev(above) + 1;
 }
 
-std::optional<cell_ref> invariants::cell_for(const cexpr& expression, const free_slots& reads) {
-  const slot innermost_read = reads.empty() ? 0 : reads.back() + 1;
-  const auto outermost = std::find_if(levels_.begin(), levels_.end(), [&](const level& each) {
-    return each.bound_outside >= innermost_read;
-  });
+slot invariants::innermost_read_since(std::size_t first_read, slot slots_in_use) const {
+  slot innermost = 0;
+  for (std::size_t i = first_read; i < reads_.size(); ++i) {
+    innermost = std::max(innermost, reads_[i].innermost_below(slots_in_use));
+  }
+  return innermost;
+}
+
+slot invariants::merge_reads(std::size_t first_read, slot limit) {
+  if (first_read == reads_.size()) return 0;
+  const auto begin = reads_.begin() + static_cast<std::ptrdiff_t>(first_read);
+  const auto largest = std::max_element(
+      begin, reads_.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+  read_chunk merged = std::move(*largest);
+  for (auto each = begin; each != reads_.end(); ++each) {
+    if (each == largest || (!merged.many && !each->many && each->single == merged.single)) continue;
+    if (!merged.many) merged.many = std::make_unique<std::set<slot>>(std::set{merged.single});
+    if (each->many) {
+      merged.many->insert(each->many->begin(), each->many->end());
+    } else {
+      merged.many->insert(each->single);
+    }
+  }
+  reads_.erase(begin, reads_.end());
+  if (merged.many) {
+    merged.many->erase(merged.many->lower_bound(limit), merged.many->end());
+    if (merged.many->empty()) return 0;
+    merged.single = *merged.many->begin();
+    if (merged.many->size() == 1) merged.many = nullptr;
+  }
+  const slot innermost = merged.innermost_below(limit);
+  if (innermost != 0) reads_.push_back(std::move(merged));
+  return innermost;
+}
+
+std::optional<cell_ref> invariants::cell_for(const cexpr& expression, slot innermost_read) {
+  const auto outermost =
+      std::partition_point(levels_.begin(), levels_.end(),
+                           [&](const level& each) { return each.bound_outside < innermost_read; });
   // Without a loop between the level and the expression, each run evaluates it once anyway. An
   // inner level runs no less often, so it would serve no better.
   if (!caches_ || outermost == levels_.end() ||

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "evaluation/operations/operation.hpp"
@@ -48,9 +49,6 @@ struct cell_ref {
   std::unique_ptr<cell_contents>& in() const;
 };
 
-// The slots that an expression reads and that are bound outside it.
-using free_slots = std::vector<slot>;
-
 class invariants {
  public:
   // Around the linking of one expression.
@@ -73,14 +71,17 @@ class invariants {
   // Caches the linked expression if that pays, and gives the operation that takes its place.
   operand leave(const cexpr_ptr& expression, const entry& entered, operand linked);
 
-  void note_read(slot variable) { reads_.push_back(variable); }
+  void note_read(slot variable) { reads_.push_back({variable, nullptr}); }
+  // A mark of what has been read so far, valid until an expression that began before it is left.
   std::size_t reads_so_far() const { return reads_.size(); }
-  // The slots read since `first_read` that were in use before `slots_in_use` was.
-  free_slots reads_since(std::size_t first_read, slot slots_in_use) const;
+  // One past the innermost slot read since `first_read` that was in use before `slots_in_use`
+  // was, or 0 if there is none.
+  slot innermost_read_since(std::size_t first_read, slot slots_in_use) const;
 
   // A cell of the outermost level inside which nothing that `expression` reads changes, if a loop
-  // inside that level evaluates the expression.
-  std::optional<cell_ref> cell_for(const cexpr& expression, const free_slots& reads);
+  // inside that level evaluates the expression; `innermost_read` is one past the innermost slot
+  // that it reads.
+  std::optional<cell_ref> cell_for(const cexpr& expression, slot innermost_read);
 
  private:
   struct level {
@@ -89,10 +90,27 @@ class invariants {
     ref<level_cells> cells = nullptr;  // made with the first cell
   };
 
+  // Slots that the expressions linked since some point have read: one, or a set. An expression
+  // that is left makes the reads since its start one chunk, keeping only the slots bound outside
+  // it; the largest set takes the others in, so that a slot moves only into a larger set, and a
+  // chain of n nested expressions costs n log n rather than what n lists of its reads would.
+  struct read_chunk {
+    slot single;
+    std::unique_ptr<std::set<slot>> many;  // when not null, holds `single` and the rest
+
+    std::size_t size() const { return many ? many->size() : 1; }
+    // One past the innermost slot below `limit`, or 0.
+    slot innermost_below(slot limit) const;
+  };
+
+  // Makes the reads since `first_read` one chunk of those below `limit`, and gives one past the
+  // innermost of them, or 0.
+  slot merge_reads(std::size_t first_read, slot limit);
+
   survey& facts_;
   bool caches_;
-  std::vector<level> levels_;  // the innermost last
-  std::vector<slot> reads_;
+  std::vector<level> levels_;  // the innermost last, each binding more slots than the one before
+  std::vector<read_chunk> reads_;
 };
 
 // The value of `linked`, which reads only variables that keep their values while the cell lives,

@@ -24,17 +24,17 @@ query_module load_pervasive_file() {
   }
 }
 
-query_module load_context(query_module prelude) {
-  const std::optional<std::string>& file_name = settings().context_file;
-  if (!file_name) return prelude;
-  trace("Parsing common context");
-  return parseutil::mergeFXQuery(std::move(prelude), parseutil::parseFXQuery(*file_name));
+// The prelude, then what extends it. Each resolves its names in its own namespace declarations.
+context_prolog map_context(const query_module& prelude, const query_module& context) {
+  return mapping::map_extension(mapping::map_prolog(prelude), context);
 }
 
 context_prolog load_prolog(std::string_view step, function_ref<query_module()> parse) {
   trace(step);
-  query_module prelude = load_pervasive();
-  return mapping::map_prolog(parseutil::mergeFXQuery(std::move(prelude), parse()));
+  const query_module prelude = load_pervasive();
+  const query_module declarations = parse();
+  mapping::check_prolog(declarations);
+  return map_context(prelude, declarations);
 }
 
 }  // namespace
@@ -52,13 +52,19 @@ query_module load_pervasive() {
 
 loaded_query load_query_file(const std::string& file_name) {
   trace("Loading query files");
-  query_module context = load_context(load_pervasive());
+  const query_module prelude = load_pervasive();
+  query_module context;
+  if (const std::optional<std::string>& context_file = settings().context_file) {
+    trace("Parsing common context");
+    context = parseutil::parseFXQuery(*context_file);
+  }
   query_module query = monitor::wrap_monitor({phase_kind::parsing},
                                              [&] { return parseutil::parseFXQuery(file_name); });
-  const query_module whole = parseutil::mergeFXQuery(std::move(context), query);
-  normalized_query normalized = monitor::wrap_monitor({phase_kind::normalization},
-                                                      [&] { return mapping::mapFXQuery(whole); });
-  return {std::move(query), std::move(normalized)};
+  context_prolog whole = monitor::wrap_monitor({phase_kind::normalization}, [&] {
+    return mapping::map_extension(map_context(prelude, context), query);
+  });
+  return {std::move(query),
+          {std::move(whole.namespaces), whole.typing.schemaenv(), std::move(whole.module)}};
 }
 
 context_prolog load_context_default() {

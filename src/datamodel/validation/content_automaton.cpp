@@ -43,13 +43,18 @@ const transition& content_automaton::step(content_state& from, unit_symbol child
   }
   if (!from.first_units) {
     from.first_units = schemautil::first_rest_with_model_attributes(types_, from.model);
+    std::vector<unit_symbol> labels;
+    labels.reserve(from.first_units->size());
+    for (const first_rest_entry& unit : *from.first_units) labels.push_back(unit.label);
+    from.first_labels = label_index(labels);
   }
   transition found;
-  for (const first_rest_entry& unit : *from.first_units) {
-    if (!child.subtag(unit.label) || ++found.matches > 1) continue;
+  from.first_labels.for_each_fit(child, [&](std::uint32_t position) {
+    if (++found.matches > 1) return;
+    const first_rest_entry& unit = (*from.first_units)[position];
     found.content = unit.content;
     found.next = &state_of(unit.rest);
-  }
+  });
   return from.transitions[child] = found;
 }
 

@@ -2,7 +2,8 @@
 //
 // A state is the model of what may still follow. Taking a child off a model makes a new model each
 // time, so models are numbered by their structure: a repetition then leads back to a known state,
-// and a long document costs one table lookup for each child.
+// and a long document costs one table lookup for each child. A state finds the units that a new
+// child fits by name, so a choice of many elements costs no scan of them all for each.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datamodel/validation/label_index.hpp"
 #include "foundations/names/unit_symbol.hpp"
 #include "types/algebra/first_rest.hpp"
 
@@ -29,6 +31,7 @@ struct transition {
 struct content_state {
   model_ptr model;
   std::optional<std::vector<first_rest_entry>> first_units;
+  label_index first_labels;  // of the first units
   std::optional<bool> is_final;
   std::unordered_map<unit_symbol, transition> transitions;
 };

@@ -1,5 +1,6 @@
 #include "datamodel/validation/declared_content.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundations/syntax/print_types.hpp"
@@ -45,34 +46,42 @@ atomic_value declared_content::extract_value_from_text(const namespace_scopes& s
 std::vector<declared_content::attribute_unit>& declared_content::attribute_units() {
   if (std::exchange(has_attribute_units_, true)) return attribute_units_;
   const attribute_uses uses = schemautil::process_attribute_model(*types_, content_);
+  std::vector<unit_symbol> names;
   for (const auto* group : {&uses.optional, &uses.required}) {
     for (const attribute_use& use : *group) {
       const auto [name, content] = schemautil::access_attribute(*types_, use.unit);
       attribute_units_.push_back({name, group == &uses.required, {*types_, content}});
+      names.push_back(unit_symbol::of(name));
     }
   }
+  attribute_names_ = label_index(names);
   return attribute_units_;
 }
 
+// Each attribute goes to the first unit that it fits, and each unit may take one attribute.
 std::vector<atomic_value> declared_content::validate_attributes(
     const namespace_scopes& scopes, std::span<const xml_astutil::resolved_attribute> attributes,
     text_arena& texts) {
+  std::vector<attribute_unit>& units = attribute_units();
   std::vector<attribute_unit*> matched(attributes.size());
-  std::size_t unmatched = attributes.size();
-  for (attribute_unit& unit : attribute_units()) {
-    std::size_t matches = 0;
-    for (std::size_t position = 0; position < attributes.size(); ++position) {
-      if (matched[position] || !attributes[position].name.subtag(unit.name)) continue;
-      matched[position] = &unit;
-      ++matches;
-    }
-    if (matches > 1) reject("Duplicate attribute: " + unit.name.prefix_string());
-    if (matches == 0 && unit.is_required) {
-      reject("No matching attribute for required attribute: " + unit.name.prefix_string());
-    }
-    unmatched -= matches;
+  std::vector<std::uint32_t> matches(units.size());
+  for (std::size_t position = 0; position < attributes.size(); ++position) {
+    attribute_names_.for_each_fit(unit_symbol::of(attributes[position].name),
+                                  [&](std::uint32_t unit) {
+                                    if (matched[position]) return;
+                                    matched[position] = &units[unit];
+                                    ++matches[unit];
+                                  });
   }
-  if (unmatched != 0) reject("Some unmatched attribute in attribute model");
+  for (std::size_t unit = 0; unit < units.size(); ++unit) {
+    if (matches[unit] > 1) reject("Duplicate attribute: " + units[unit].name.prefix_string());
+    if (matches[unit] == 0 && units[unit].is_required) {
+      reject("No matching attribute for required attribute: " + units[unit].name.prefix_string());
+    }
+  }
+  if (std::ranges::count(matched, nullptr) != 0) {
+    reject("Some unmatched attribute in attribute model");
+  }
 
   std::vector<atomic_value> values;
   values.reserve(attributes.size());

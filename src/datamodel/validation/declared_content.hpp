@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "datamodel/validation/label_index.hpp"
 #include "datamodel/validation/text_arena.hpp"
 #include "foundations/values/atomic_value.hpp"
 #include "parsing/xml/xml_astutil.hpp"
@@ -43,6 +44,7 @@ class declared_content {
   std::optional<atomic_type> value_type_;
   bool has_attribute_units_ = false;
   std::vector<attribute_unit> attribute_units_;  // the optional ones first
+  label_index attribute_names_;                  // of those units
 };
 
 struct declared_content::attribute_unit {

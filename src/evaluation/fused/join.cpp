@@ -486,18 +486,18 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   std::optional<linker::scope> counter;
   if (position) linked.position_ = counter.emplace(state, *position).bound();
   linked.key_ = {variable.bound(), state.link(shape.key)};
-  const free_slots reads = state.loops().reads_since(items.first_read, variable.bound());
+  const slot innermost_read =
+      state.loops().innermost_read_since(items.first_read, variable.bound());
 
   const std::size_t probe_reads = state.loops().reads_so_far();
   linked.probe_ = state.link(shape.probe);
-  const free_slots probed = state.loops().reads_since(probe_reads, UINT32_MAX);
-  if (std::any_of(probed.begin(), probed.end(),
-                  [&](slot read) { return read >= variable.bound(); }))
+  if (state.loops().innermost_read_since(probe_reads, UINT32_MAX) > variable.bound()) {
     return std::nullopt;
+  }
 
   // Where no loop repeats the filter, one index serves a run. That pays only against a probe of
   // several values, each of which the plain filter would compare with each item.
-  linked.cell_ = state.loops().cell_for(*expression, reads);
+  linked.cell_ = state.loops().cell_for(*expression, innermost_read);
   if (!linked.cell_ && !shape.rules.probes_are_sequences) return std::nullopt;
   return linked;
 }

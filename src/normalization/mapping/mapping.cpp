@@ -142,11 +142,27 @@ normalized_query mapFXQuery(const query_module& source) {
   return {std::move(mapped.namespaces), mapped.typing.schemaenv(), std::move(mapped.module)};
 }
 
-context_prolog map_prolog(const query_module& source) {
+void check_prolog(const query_module& source) {
   if (!source.statements.empty()) {
     throw error::query(error::Mapping_Failure, "Context contains some expressions...");
   }
+}
+
+context_prolog map_prolog(const query_module& source) {
+  check_prolog(source);
   return map_standalone(source);
+}
+
+context_prolog map_extension(const context_prolog& base, const query_module& source) {
+  context_prolog extended = mapFXQueryWithEnv(source, base.namespaces, base.typing);
+  const auto prepend = [](auto& own, const auto& inherited) {
+    own.insert(own.begin(), inherited.begin(), inherited.end());
+  };
+  prepend(extended.module.functions, base.module.functions);
+  prepend(extended.module.variables, base.module.variables);
+  prepend(extended.module.keys, base.module.keys);
+  prepend(extended.module.statements, base.module.statements);
+  return extended;
 }
 
 cexpr_ptr map_expr(const nsenv& namespaces, const typing_env& typing, const expr_ptr& source) {

@@ -36,10 +36,15 @@ namespace mapping {
 normalized_query mapFXQuery(const query_module& source);
 // Throws Mapping_Failure for a module with statements.
 context_prolog map_prolog(const query_module& source);
+void check_prolog(const query_module& source);
 // A module that extends a context, which stays as it was. The result's environments include the
 // context's; its core module holds only what `source` declares.
 context_prolog mapFXQueryWithEnv(const query_module& source, const nsenv& namespaces,
                                  const typing_env& typing);
+// The same, with the context's declarations and statements before those of `source` in the core
+// module. Each module's names resolve in its own namespace declarations, so a query that binds a
+// prefix anew leaves the meaning of the context's names as it was.
+context_prolog map_extension(const context_prolog& base, const query_module& source);
 
 static_context map_context(std::span<const context_decl> declarations,
                            const nsenv& namespaces = nsenv::empty_nsenv());

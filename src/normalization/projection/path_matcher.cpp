@@ -80,12 +80,18 @@ projection_action path_matcher::one_step(const tested_node& child) {
   // A text has no name, so its decision is the set's own.
   std::optional<decision>* for_text = child.kind == TextNode ? &text_decisions_[parent] : nullptr;
   if (for_text && *for_text) return taken(**for_text);
+  const bool is_element = child.kind == ElementNode;
+  if (is_element && last_element_ && last_element_->parent == parent &&
+      last_element_->name == child.name && last_element_->uri == child.uri) {
+    return taken(last_element_->decided);
+  }
   seen_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
   seen_ += static_cast<char>(child.kind);
   (seen_ += child.name) += '\0';
   seen_ += child.uri;
   if (!for_text) {
     if (const auto known = decided_.find(seen_); known != decided_.end()) {
+      if (is_element) remember_element(parent, child, known->second);
       return taken(known->second);
     }
   }
@@ -102,7 +108,17 @@ projection_action path_matcher::one_step(const tested_node& child) {
   } else if (decided_.size() < most_decisions) {
     decided_.emplace(seen_, decided);
   }
+  if (is_element) remember_element(parent, child, decided);
   return taken(decided);
+}
+
+void path_matcher::remember_element(set_number parent, const tested_node& child,
+                                    const decision& decided) {
+  if (!last_element_) last_element_.emplace();
+  last_element_->parent = parent;
+  last_element_->name.assign(child.name);
+  last_element_->uri.assign(child.uri);
+  last_element_->decided = decided;
 }
 
 projection_action path_matcher::taken(const decision& decided) {

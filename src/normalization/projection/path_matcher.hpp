@@ -6,7 +6,8 @@
 //
 // What a child gets depends only on its parent's set and on the child's kind and name, so each
 // set is numbered once, and the decision for a set and a name is remembered: most nodes of a
-// document then cost one look-up, however many paths there are. Where a kept node's set holds a
+// document then cost one look-up, however many paths there are, and an element with the name and
+// the parent's set of the one before costs a comparison. Where a kept node's set holds a
 // path that keeps every node below it, and no path that could come back up, the node keeps its
 // subtree, and the loader reads that the plain way, testing nothing.
 #pragma once
@@ -79,6 +80,7 @@ class path_matcher {
   void enter();
   set_number set_of_pending();
   projection_action taken(const decision& decided);
+  void remember_element(set_number parent, const tested_node& child, const decision& decided);
   void reach(position next, const tested_node& node);
   void add_pending(position next);
   projection_action action() const;
@@ -93,7 +95,15 @@ class path_matcher {
   // By the parent's set number, then the child's kind, name and namespace.
   string_map<decision> decided_;
   std::vector<std::optional<decision>> text_decisions_;  // by the set number
-  std::string seen_, seen_set_;                          // keys, reused
+  // The element decided last, which a run of siblings or a chain of nested elements of one name
+  // meets again, and which spares them building the key.
+  struct last_element {
+    set_number parent;
+    std::string name, uri;
+    decision decided;
+  };
+  std::optional<last_element> last_element_;
+  std::string seen_, seen_set_;  // keys, reused
 
   // Of the node that was entered last.
   std::uint64_t node_number_ = 0;

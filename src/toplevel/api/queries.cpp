@@ -83,20 +83,6 @@ Items eval_query(const Context& context, const Items& context_items,
   });
 }
 
-template <typename Declaration>
-void prepend(std::vector<Declaration>& own, const std::vector<Declaration>& inherited) {
-  own.insert(own.begin(), inherited.begin(), inherited.end());
-}
-
-// The declarations of the context followed by those of the query, and the query's statements.
-context_prolog extend(const context_prolog& base, const query_module& query) {
-  context_prolog extended = mapping::mapFXQueryWithEnv(query, base.namespaces, base.typing);
-  prepend(extended.module.functions, base.module.functions);
-  prepend(extended.module.variables, base.module.variables);
-  prepend(extended.module.keys, base.module.keys);
-  return extended;
-}
-
 linked_expression linked_for(const CompiledContext& context, const CompiledExpression& compiled) {
   const detail::expression_state& state = *compiled.state();
   return state.home == context.state() ? state.linked
@@ -166,7 +152,7 @@ Items eval_xquery_fun(const Context& context, std::string_view function_name,
 CompiledQuery compile_query_file(const Context& context, const std::string& file_name) {
   return for_host([&] {
     const context_prolog query =
-        extend(*context.state()->prolog, parseutil::parseFXQuery(file_name));
+        mapping::map_extension(*context.state()->prolog, parseutil::parseFXQuery(file_name));
     const auto home = std::make_shared<const detail::compiled_context_state>(
         detail::compiled_context_state{prepare(query, context)});
 

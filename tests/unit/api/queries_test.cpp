@@ -111,6 +111,13 @@ TEST(Queries, ACompiledFileBindsItsDeclarationsAndLeavesTheContextAlone) {
               StartsWith("Unknown_Error: Unknown element"));
 }
 
+TEST(Queries, AContextThatBindsThePreludesPrefixesKeepsThePreludesNames) {
+  const Context context = build_context_from_string(
+      "declare namespace fn = \"urn:f\" declare namespace op = \"urn:o\" "
+      "define function fn:f($x) { avg($x) + 1 }");
+  EXPECT_EQ(answer(context, "(fn:f((1, 3)), count(<a><b/></a>/b))"), "3, 1\n");
+}
+
 TEST(Queries, LoadingValidatesAgainstTheContextsSchema) {
   const Context context = build_context_from_string("define element n { xsd:int }");
   const scratch_file good("good.xml", "<n>7</n>");

@@ -90,6 +90,13 @@ TEST_F(validating, reports_what_does_not_fit) {
       {"attribute * { xsd:int }", "<r x='1' y='2'/>", "Duplicate attribute: *:*"},
       {"attribute x { xsd:int }", "<r/>", "No matching attribute for required attribute: x"},
       {"()", "<r x='1'/>", "Some unmatched attribute in attribute model"},
+      // The optional units come first, and an attribute goes to the first unit that it fits.
+      {"attribute x { xsd:int }, attribute * { xsd:int }?", "<r x='1'/>",
+       "No matching attribute for required attribute: x"},
+      {"attribute x { xsd:int }?, attribute * { xsd:int }?", "<r x='1' y='2' z='3'/>",
+       "Duplicate attribute: *:*"},
+      {"(element * { () } | " + a + ")*", "<r><b/><a/></r>",
+       "Non deterministic content model for element: a"},
       {"xsd:int*", "<r>1</r>", "Text: 1 does not match a simple content model: xsd:int*"},
       {"type number", "<r> 1</r>", "Text: \" 1\" not an integer value"},
   };
@@ -102,6 +109,34 @@ TEST_F(validating, reports_what_does_not_fit) {
               validation::validate_document(schema(), {}, events);
             }),
             "Validation_Error: Cannot validate against a schema without a root");
+}
+
+// Names are found among many declared ones by name, and wildcards among them keep their place.
+TEST_F(validating, finds_each_of_many_declared_names) {
+  std::string choices = "element w { xsd:string }";
+  std::string attributes;
+  for (int i = 0; i < 300; ++i) {
+    const std::string type = i % 2 ? "xsd:int" : "xsd:string";
+    choices += " | element e" + std::to_string(i) + " { " + type + " }";
+    attributes += "attribute a" + std::to_string(i) + " { " + type + " }" + (i ? "?, " : ", ");
+  }
+  attributes += "attribute * { xsd:date }";
+  const node root = find(validated(attributes + ", (" + choices + ")*",
+                                   "<r a7='7' a0='0' a299='299' d='2002-01-01'><e299>1</e299>"
+                                   "<w>x</w><e0>2</e0><e299>3</e299></r>"),
+                         "r");
+  const sequence values = step(root, axis::attribute);
+  EXPECT_EQ(value_of(values[0]).type(), AtomicInt);
+  EXPECT_EQ(value_of(values[1]).type(), AtomicString);
+  EXPECT_EQ(value_of(values[3]).type(), AtomicDate);
+  const sequence children = step(root, axis::child);
+  ASSERT_EQ(children.size(), 4);
+  EXPECT_EQ(value_of(children[0]).get<AtomicInt>(), 1);
+  EXPECT_EQ(value_of(children[2]).type(), AtomicString);
+  EXPECT_EQ(failure_of([&] { validated(attributes, "<r a7='7' d='2002-01-01'/>"); }),
+            "Validation_Error: No matching attribute for required attribute: a0");
+  EXPECT_EQ(failure_of([&] { validated("(" + choices + ")*", "<r><e300/></r>"); }),
+            "Validation_Error: No matching type for element: e300");
 }
 
 TEST_F(validating, copes_with_very_deep_and_very_long_documents) {
