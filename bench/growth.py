@@ -170,6 +170,9 @@ SEQUENCES = [
     growing_recursion("both-ends-recursion", "($n, $s, $n)"),
     growing_recursion("both-ends-recursion-typed", "($n, $s, $n)", typed=True),
     growing_recursion("turns-recursion", "if ($n mod 2 = 0) then ($n, $s) else ($s, $n)"),
+    # A chain of unions, which should cost what one union of all its operands does.
+    Shape("union-chain", lambda n: "count(" + " | ".join(["<a/>"] * n) + ")", n=4000,
+          switches=tuple(SWITCHES)),
     # insert at either end, whose result type of item* static typing refuses to pass on as ints.
     growing_recursion("insert-front-recursion", "insert($s, 0, $n)"),
     growing_recursion("insert-back-recursion", "insert($s, count($s), $n)"),

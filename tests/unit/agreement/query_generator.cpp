@@ -23,7 +23,7 @@ const std::map<char, sort_templates> templates = {
     {'N', {{"$d//%T", "$d/*/%T", "$d//*/@k", "$d/*", "kvu:document-sax('DOCUMENT')//%T", "()",
             "$d//%T", "$other//%T", "$global"},
            {"%N/%S", "%N/%S", "%N/%S/%S", "%N//%T", "%N//%T[%=P]", "%n/%S", "%n", "(%N)[%=P]",
-            "%N/(%=N)", "(%N, %N)", "(%N | %N)", "(%N except %N)", "(%N intersect %N)",
+            "%N/(%=N)", "(%N, %N)", "(%N | %N)", "(%N | (%N | %N) | %N)", "(%N except %N)", "(%N intersect %N)",
             "(for %$n in %N %+return %N)", "(for %$n at %$i in %N %+where %b return %N)",
             "(let %$N := %N %+return %N)", "(let %$A := %A %+return %N)",
             "(for %$n in %N %+order by %K return %N)",
