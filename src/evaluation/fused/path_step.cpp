@@ -45,7 +45,7 @@ class step_run {
     if (contexts.size() > 1 && !shares_work && is_by_position()) {
       own_positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
       positions_ = own_positions_.get();
-    } else if (contexts.size() == 1 && is_by_position() && needs_size()) {
+    } else if (contexts.size() == 1 && is_by_position()) {
       positions_ = kept_positions_from(contexts.front());
     }
     std::size_t distinct = 0;
@@ -87,15 +87,20 @@ class step_run {
   }
 
   // The counts that the step keeps for the tree, once walking the axis of each context one by one
-  // has cost as much as making them; else none, and the walk from `context` is counted.
+  // has cost as much as making them; else none, and the walk from `context` is counted: the whole
+  // axis where the predicate needs the size, else as far as it can reach.
   axis_positions* kept_positions_from(node_index context) {
     kept_positions& kept = *step_.kept;
-    if (!goes_deep() || owner_.has_deletions() || owner_.document() == unplaced) return nullptr;
+    if (!(goes_deep() || step_.direction == axis::child) || owner_.has_deletions() ||
+        owner_.document() == unplaced) {
+      return nullptr;
+    }
     if (kept.owner != &owner_ || kept.document != owner_.document()) {
       kept = {.owner = &owner_, .document = owner_.document()};
     }
     if (kept.positions) return kept.positions.get();
-    kept.walked += extent_of_axis(context);
+    kept.walked +=
+        std::min(extent_of_axis(context), needs_size() ? all_of_them : wanted_from_each());
     if (kept.walked > owner_.nodes().entries.size()) {
       kept.positions = axis_positions::of_tree(step_.direction, owner_, step_.filter);
     }
