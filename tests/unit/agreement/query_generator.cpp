@@ -77,6 +77,8 @@ const std::map<char, sort_templates> templates = {
             "(%I)[. > %i]", "distinct-values(%I)", "(let %$I := %I %+return %I)",
             "(for %$i in %I %+return (%I)[. = %v])", "(for %$i at %$i in %I %+return (%I)[. eq %i])",
             "(for %$A in %A %+return count((%A)[. = %v]))", "upto(%i)", "backwards(%I)", "insert(%I, %i, %I)",
+            "(for %$n in %N %+return index-of($d//*, %v))",
+            "(let %$N := %N %+return for $j in %v return index-of(%v, $j))",
             "(for %$i in %I %+for $j in %I where $j = %v return ($j, %v))"}}},
     {'i', {{"0", "1", "2", "3", "2.5", "1e0", "xs:integer(2)", "(0e0 div 0e0)"},
            {"count(%A)", "count(%N)", "count(%N)", "(%i + %i)", "(%i * %i)", "(%i - %i)",
