@@ -258,6 +258,7 @@ JOINS = [
     sibling_shape("child-position-from-each",
                   "sum(for $i in 1 to count($r/e) return $r/e[$i]/@i)"),
     sibling_shape("last-child-from-each", "sum(for $x in $r/e return $x/../e[last()]/@i)"),
+    sibling_shape("next-sibling-by-order", "sum(for $x in $r/e return $x/../e[. >> $x][1]/@i)"),
     sibling_shape("index-of-each", "let $s := $r/e return max(for $x in $s return index-of($s, $x))"),
     deep_steps("positions-from-each-descendant", (
         "descendant::*[last()]", "descendant::*[last() - 2]",
