@@ -104,12 +104,22 @@ class step_run {
       kept = {.owner = &owner_, .document = owner_.document()};
     }
     if (kept.positions) return kept.positions.get();
-    kept.walked +=
-        std::min(extent_of_axis(context), needs_size() ? all_of_them : wanted_from_each());
+    kept.walked += walk_cost(context);
     if (kept.walked > owner_.nodes().entries.size()) {
       kept.positions = axis_positions::of_tree(step_.direction, owner_, step_.filter);
     }
     return kept.positions.get();
+  }
+
+  // What walking the axis of `context` costs, as far as it outgrows a walk to one of the first few
+  // positions, which is cheaper than any search. Counting the ancestors would itself be a walk, so
+  // a reach is taken as it is.
+  std::size_t walk_cost(node_index context) {
+    constexpr std::size_t few_positions = 16;
+    const std::size_t reach = needs_size() ? all_of_them : wanted_from_each();
+    if (reach <= few_positions) return 0;
+    if (reach != all_of_them && !forward_axis(step_.direction)) return reach;
+    return std::min(extent_of_axis(context), reach);
   }
 
   bool goes_deep() const {
