@@ -70,6 +70,18 @@ def write_deep(folder, n):
     (folder / "deep.xml").write_text("<b>" * n + "</b>" * n)
 
 
+def write_siblings(folder, n):
+    """An element of n children, each with its number."""
+    (folder / "siblings.xml").write_text(
+        "<r>" + "".join(f'<e i="{i}"/>' for i in range(n)) + "</r>")
+
+
+def sibling_shape(name, query, n=100000):
+    """A loop over the children of one element, which asks something of them at each turn."""
+    return Shape(name, 'let $r := document("siblings.xml")/r\nreturn ' + query, n=n,
+                 switches=PROJECTED, writer=write_siblings)
+
+
 def deep_steps(name, steps, each=False, n=200000):
     """Counts what each step finds from every b of the deep document: from all at once, or from each
     one in a loop."""
@@ -170,6 +182,12 @@ SEQUENCES = [
     growing_recursion("both-ends-recursion", "($n, $s, $n)"),
     growing_recursion("both-ends-recursion-typed", "($n, $s, $n)", typed=True),
     growing_recursion("turns-recursion", "if ($n mod 2 = 0) then ($n, $s) else ($s, $n)"),
+    # A chain of unions, which should cost what one union of all its operands does.
+    Shape("union-chain", lambda n: "count(" + " | ".join(["<a/>"] * n) + ")", n=4000,
+          switches=tuple(SWITCHES)),
+    # insert at either end, whose result type of item* static typing refuses to pass on as ints.
+    growing_recursion("insert-front-recursion", "insert($s, 0, $n)"),
+    growing_recursion("insert-back-recursion", "insert($s, count($s), $n)"),
     growing_recursion("concat-prepend-recursion", 'concat("x", $s)', text=True, typed=True),
     growing_recursion("concat-both-ends-recursion", 'concat("x", concat($s, "y"))', text=True,
                       typed=True),
@@ -236,6 +254,12 @@ JOINS = [
         "ancestor::*[last()]", "ancestor::*[last() - 1]",
         "ancestor-or-self::*[position() >= last() - 1]", "ancestor::*[position() = 2]"),
         each=True, n=100000),
+    # Positions among the children of one node, asked for one at a time.
+    sibling_shape("child-position-from-each",
+                  "sum(for $i in 1 to count($r/e) return $r/e[$i]/@i)"),
+    sibling_shape("last-child-from-each", "sum(for $x in $r/e return $x/../e[last()]/@i)"),
+    sibling_shape("next-sibling-by-order", "sum(for $x in $r/e return $x/../e[. >> $x][1]/@i)"),
+    sibling_shape("index-of-each", "let $s := $r/e return max(for $x in $s return index-of($s, $x))"),
     deep_steps("positions-from-each-descendant", (
         "descendant::*[last()]", "descendant::*[last() - 2]",
         "descendant-or-self::*[position() >= last() - 1]", "descendant::*[position() = (1, last())]"),

@@ -53,12 +53,15 @@ bool exists(const sequence& items) { return !items.empty(); }
 
 std::int32_t count(const sequence& items) { return bounded_int::checked(std::ssize(items)); }
 
-// The new items go after the one at `position`.
+// The new items go after the one at `position`. The parts of `target` are appended as sequences,
+// so that the result shares its block and grows it in place at either end, as a recursion that
+// inserts at the front or the back needs in order to cost linear time.
 void insert(const sequence& target, std::int32_t position, const sequence& inserts,
             sequence& result) {
-  result.append(take(target, position));
+  const std::size_t before = take(target, position).size();
+  result.append(target.slice(0, before));
   result.append(inserts);
-  result.append(drop(target, position));
+  result.append(target.slice(before));
 }
 
 // Removing the first or the last item shares the others.

@@ -244,6 +244,48 @@ class descendant_positions final : public axis_positions {
   entry_ranges given_;
 };
 
+// The children of every node of the tree that pass the filter, those of each parent together and in
+// document order, so that a step taken from one parent at a time finds its size and each position
+// at once.
+class child_positions final : public axis_positions {
+ public:
+  child_positions(const tree& owner, const node_filter& filter) {
+    const std::size_t size = owner.nodes().entries.size();
+    const auto passes = [&](node_index node) {
+      return owner[node].parent != no_parent && !owner.is_attached(node) &&
+             filter.passes(owner, node);
+    };
+    starts_.assign(size + 1, 0);
+    for (node_index node = 0; node < size; ++node) {
+      if (passes(node)) ++starts_[owner[node].parent + 1];
+    }
+    for (std::size_t parent = 0; parent < size; ++parent) starts_[parent + 1] += starts_[parent];
+    children_.resize(starts_.back());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (node_index node = 0; node < size; ++node) {
+      if (passes(node)) children_[next[owner[node].parent]++] = node;
+    }
+  }
+
+  std::size_t size(node_index context) const override {
+    return starts_[context + 1] - starts_[context];
+  }
+
+  node_index at(node_index context, std::size_t index) const override {
+    KORVU_ASSERT(index < size(context));
+    return children_[starts_[context] + index];
+  }
+
+  void visit_new(node_index context, std::size_t first, std::size_t last,
+                 function_ref<void(node_index)> visit) override {
+    for (std::size_t index = first; index <= last; ++index) visit(at(context, index));
+  }
+
+ private:
+  std::vector<std::uint32_t> starts_;  // of each parent's children, and the end of the last
+  std::vector<node_index> children_;
+};
+
 }  // namespace
 
 namespace {
@@ -262,6 +304,10 @@ std::unique_ptr<axis_positions> positions_of(axis direction, const tree& owner,
     case axis::descendant_or_self:
       return std::make_unique<descendant_positions>(owner, filter, direction != axis::descendant,
                                                     contexts...);
+    case axis::child:
+      if constexpr (sizeof...(Contexts) == 0)
+        return std::make_unique<child_positions>(owner, filter);
+      return nullptr;
     default: return nullptr;
   }
 }

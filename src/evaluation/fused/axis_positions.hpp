@@ -10,7 +10,8 @@
 //   ancestor of a node whose count is c is the last passing node before it with the count c: a
 //   passing node after that ancestor and before the node lies below the ancestor, and counts more.
 // Kept for the whole tree, the counts make the size and each position of one context a binary
-// search too, for the loops that take the step from one context at a time.
+// search too, for the loops that take the step from one context at a time. For those loops alone,
+// the children that pass are kept too, those of each parent together.
 // Where many contexts share ancestors or descendants, the runs of positions that a predicate keeps
 // overlap, and the nodes that an earlier run has given are passed over: among the descendants by
 // the ranges of entries given, among the ancestors by the count down to which the chain above each
@@ -34,7 +35,8 @@ class axis_positions {
                                             const node_filter& filter,
                                             std::span<const node_index> contexts);
   // For any context of the tree, from one pass over it, so that they can outlive a run of the step
-  // and serve the runs from one context at a time. Those ask for size and at alone.
+  // and serve the runs from one context at a time. Those ask for size and at alone. The child axis
+  // has these too.
   static std::unique_ptr<axis_positions> of_tree(axis direction, const tree& owner,
                                                  const node_filter& filter);
   virtual ~axis_positions() = default;

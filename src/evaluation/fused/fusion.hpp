@@ -20,6 +20,8 @@ std::optional<operand> fuse_path(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& expression);
+std::optional<operand> fuse_union_chain(linker& state, const cexpr_ptr& expression);
+std::optional<operand> fuse_index_of(linker& state, const cexpr_ptr& expression);
 
 // These two are given a call of a built-in whose arguments are linked already.
 std::optional<operand> fuse_operator(linker& state, const call_shape& call,

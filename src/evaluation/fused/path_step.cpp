@@ -45,7 +45,7 @@ class step_run {
     if (contexts.size() > 1 && !shares_work && is_by_position()) {
       own_positions_ = axis_positions::of(step_.direction, owner_, step_.filter, contexts);
       positions_ = own_positions_.get();
-    } else if (contexts.size() == 1 && is_by_position() && needs_size()) {
+    } else if (contexts.size() == 1 && is_by_position()) {
       held_positions_ = kept_positions_from(contexts.front());
       positions_ = held_positions_.get();
     }
@@ -77,8 +77,13 @@ class step_run {
   // Whether the first predicate of an axis step picks its nodes by their positions. The step then
   // removes the repeats.
   bool is_by_position() const {
-    return !step_.expression && !step_.from_descendants && !step_.predicates.empty() &&
-           step_.predicates.front().is_by_position();
+    if (step_.expression || step_.from_descendants || step_.predicates.empty()) return false;
+    const predicate& first = step_.predicates.front();
+    return first.is_by_position() || (first.is_order_bound() && lists_in_document_order());
+  }
+
+  bool lists_in_document_order() const {
+    return forward_axis(step_.direction) || is_listed_reversed();
   }
 
   // Whether the first predicate cannot judge a position without the size of the axis.
@@ -88,19 +93,34 @@ class step_run {
   }
 
   // The counts that the step keeps for the tree, once walking the axis of each context one by one
-  // has cost as much as making them; else none, and the walk from `context` is counted.
+  // has cost as much as making them; else none, and the walk from `context` is counted: the whole
+  // axis where the predicate needs the size, else as far as it can reach.
   std::shared_ptr<const axis_positions> kept_positions_from(node_index context) {
     kept_positions& kept = *step_.kept;
-    if (!goes_deep() || owner_.has_deletions() || owner_.document() == unplaced) return nullptr;
+    if (!(goes_deep() || step_.direction == axis::child) || owner_.has_deletions() ||
+        owner_.document() == unplaced) {
+      return nullptr;
+    }
     if (kept.owner != &owner_ || kept.document != owner_.document()) {
       kept = {.owner = &owner_, .document = owner_.document()};
     }
     if (kept.positions) return kept.positions;
-    kept.walked += extent_of_axis(context);
+    kept.walked += walk_cost(context);
     if (kept.walked > owner_.nodes().entries.size()) {
       kept.positions = axis_positions::of_tree(step_.direction, owner_, step_.filter);
     }
     return kept.positions;
+  }
+
+  // What walking the axis of `context` costs, as far as it outgrows a walk to one of the first few
+  // positions, which is cheaper than any search. Counting the ancestors would itself be a walk, so
+  // a reach is taken as it is.
+  std::size_t walk_cost(node_index context) {
+    constexpr std::size_t few_positions = 16;
+    const std::size_t reach = needs_size() ? all_of_them : wanted_from_each();
+    if (reach <= few_positions) return 0;
+    if (reach != all_of_them && !forward_axis(step_.direction)) return reach;
+    return std::min(extent_of_axis(context), reach);
   }
 
   bool goes_deep() const {
@@ -182,9 +202,11 @@ class step_run {
     const bool leaves_repeats =
         own_positions_ && std::all_of(step_.predicates.begin() + 1, step_.predicates.end(),
                                       std::mem_fn(&predicate::judges_items_alone));
+    const std::size_t wanted = wanted_by_next();
     const auto keep_run = [&](std::size_t first, std::size_t count) {
       if (!leaves_repeats) {
-        for (std::size_t index = first; index < first + count; ++index) {
+        for (std::size_t index = first; index < first + count && candidates_.size() < wanted;
+             ++index) {
           candidates_.push_back(node_at(index));
         }
         return;
@@ -196,17 +218,26 @@ class step_run {
       if (is_reversed) std::reverse(candidates_.begin() + start, candidates_.end());
     };
     const predicate& test = step_.predicates.front();
+    const auto item_at = [&](std::size_t index) { return item(owner_, node_at(index)); };
     if (known_positions_ && size <= most_exact_positions) {
       test.keep_positions(size, *known_positions_, keep_run);
+    } else if (test.is_order_bound()) {
+      test.select_in_order(variables_, size, item_at, keep_run);
     } else {
-      test.select_runs(
-          variables_, size, [&](std::size_t index) { return item(owner_, node_at(index)); },
-          keep_run);
+      test.select_runs(variables_, size, item_at, keep_run);
       if (!positions_asked_) known_positions_ = test.positions_for_any_size(variables_);
       positions_asked_ = true;
     }
     keep_passing(candidates_, 1);
     candidates_.clear();
+  }
+
+  // How many of the nodes that the first predicate keeps the second can pass, whatever their
+  // number, as [1] does.
+  std::size_t wanted_by_next() const {
+    if (step_.predicates.size() < 2 || !forward_axis(step_.direction)) return all_of_them;
+    const std::optional<std::size_t> position = step_.predicates[1].fixed_position();
+    return position && !step_.predicates[1].counts_from_end() ? *position : all_of_them;
   }
 
   // Whether the nodes of each context are listed for the predicates in document order, where the

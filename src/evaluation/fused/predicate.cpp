@@ -10,6 +10,7 @@
 #include "evaluation/fused/fusion.hpp"
 #include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/join.hpp"
+#include "evaluation/fused/order_bound.hpp"
 #include "evaluation/fused/position_comparison.hpp"
 #include "evaluation/fused/position_runs.hpp"
 
@@ -53,6 +54,42 @@ predicate::predicate(linker& state, const filter_shape& shape)
   if (const atomic_value* number = literal_number_of(test); number && may_be_number_) {
     fixed_position_ = position_named_by(namespaces_, *number);
   }
+  if (!may_be_number_ && !position_ && !last_) {
+    if (const std::optional<order_bound> found = as_order_bound(facts, test)) {
+      order_bound_ = linked_order_bound{state.link(found->bound), found->keeps_after};
+    }
+  }
+}
+
+// The comparison meets the first item before the bound, and fails on a bound that is not one node
+// as the plain loop does, so such a bound goes to that loop.
+void predicate::select_in_order(frame variables, std::size_t size,
+                                function_ref<item(std::size_t)> item_at, run_keeper keep) const {
+  if (size == 0) return;
+  const evaluated bound(order_bound_->bound, variables);
+  if (bound->size() != 1 || !bound->front().is_node()) {
+    return select_runs(variables, size, item_at, keep);
+  }
+  const nodeid first = item_at(0).get_node().id();
+  const nodeid limit = bound->front().get_node().id();
+  const bool keeps_after = order_bound_->keeps_after;
+  // The items before the bound, or up to it where it is one of them.
+  const auto is_before = [&](std::size_t index) {
+    const nodeid at = index == 0 ? first : item_at(index).get_node().id();
+    return keeps_after ? at <= limit : at < limit;
+  };
+  std::size_t low = 0;
+  std::size_t high = size;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (is_before(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (keeps_after && low < size) keep(low, size - low);
+  if (!keeps_after && low > 0) keep(0, low);
 }
 
 void predicate::select(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,

@@ -41,6 +41,10 @@ class predicate {
   // How many leading positions may pass, as far as that is known without the size; or SIZE_MAX.
   std::size_t reach(frame variables) const;
 
+  // Whether the test keeps the nodes after, or those before, a node that is the same for every
+  // item, as [. >> $x] does, so that among nodes in document order those that pass are one run.
+  bool is_order_bound() const { return order_bound_.has_value(); }
+
   using run_keeper = function_ref<void(std::size_t first, std::size_t count)>;
   // Where the positions that pass depend neither on the size nor on the items, as in
   // [position() = 2 to 4], those positions for inputs of any size up to `most_exact_positions`.
@@ -57,6 +61,9 @@ class predicate {
   // The same, with the indices `first` to `first + count - 1` at a time.
   void select_runs(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
                    function_ref<void(std::size_t first, std::size_t count)> keep) const;
+  // The same for an order bound and nodes in document order, by a binary search.
+  void select_in_order(frame variables, std::size_t size, function_ref<item(std::size_t)> item_at,
+                       run_keeper keep) const;
 
  private:
   // What the test says: that the item passes or not, or which position does.
@@ -95,6 +102,11 @@ class predicate {
     bool reads_last;
   };
   std::optional<position_bound> bound_;
+  struct linked_order_bound {
+    operand bound;
+    bool keeps_after;
+  };
+  std::optional<linked_order_bound> order_bound_;
 };
 
 }  // namespace korvu::fused
