@@ -362,6 +362,24 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
   }
 }
 
+// The plain loops read the bound only to judge an item, so where no item is there, one that fails
+// must not be read.
+TEST_F(fusion, reads_no_bound_where_no_item_is_judged) {
+  start();
+  for (const char* input :
+       {"$d/r/x", "$d/r/@x", "$d//c/descendant::x", "$d//c/ancestor::x", "$d//x/ancestor::*",
+        "($d//a)[1]/descendant-or-self::x", "$d/r/c/child::node()", "()", "$d//x"}) {
+    for (const char* name : {"=", "!=", "<", ">=", "eq", "le"}) {
+      for (const char* bound : {"error(1)", "(1, error(2))"}) {
+        EXPECT_TRUE(expect_agreement(
+            fmt::format("for $i in (1, 2) return {}[position() {} {}]", input, name, bound)));
+        EXPECT_TRUE(
+            expect_agreement(fmt::format("count({}[{} {} position()])", input, bound, name)));
+      }
+    }
+  }
+}
+
 // Each spelling of a predicate that picks by position and size, on each axis that goes deep, from
 // many nested contexts, with a tree that has deletions too.
 TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
