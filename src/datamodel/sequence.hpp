@@ -247,11 +247,8 @@ namespace datamodel {
 // Null for the empty sequence. Throws Parameter_Mismatch for more than one item.
 const item* extract_optional_item(const sequence& value);
 
-// Each throws Parameter_Mismatch unless the sequence is one atomic value of exactly its type.
-std::string_view extract_string_item(const sequence& value);
+// Throws Parameter_Mismatch unless the sequence is one xs:boolean.
 bool extract_bool_item(const sequence& value);
-std::int32_t extract_int_item(const sequence& value);
-double extract_float_item(const sequence& value);
 
 }  // namespace datamodel
 }  // namespace korvu
