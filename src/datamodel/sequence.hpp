@@ -137,6 +137,7 @@ class sequence {
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
   };
+  static_assert(sizeof(block) % alignof(item) == 0);
   struct run {
     block* items;
     std::uint32_t offset;
