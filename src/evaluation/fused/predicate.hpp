@@ -93,6 +93,7 @@ class predicate {
     arithmetic::comparison which;
     operand value;
     bool reads_last;
+    bool converts_untyped;
   };
   std::optional<position_bound> bound_;
 };

@@ -465,6 +465,29 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
   }
 }
 
+// A query may call an operator itself, on untyped items too, which it then converts by its own
+// rules: each fast path that serves a comparison meets those forms as well.
+TEST_F(fusion, agrees_on_operators_called_in_every_form_of_a_comparison) {
+  start();
+  const std::vector<std::string> values = {"2",      "\"2\"", "$d/r/a[1]/@k", "xs:untyped(\"x\")",
+                                           "(1, 3)", "()",    "2.5"};
+  for (const char* name : {"equal", "lt", "ge", "nequal", "integer-lt", "double-equal"}) {
+    for (const std::string& value : values) {
+      for (const char* form : {
+               "for $x in $d//@k where op:{0}($x, {1}) return string($x)",
+               "for $x in $d//b where some $v in {1} satisfies op:{0}($x/@k, $v) return $x",
+               "$d//b[op:{0}(@k, {1})]",
+               "(10 to 20)[op:{0}(position(), {1})]",
+               "(10 to 20)[some $v in {1} satisfies op:{0}($v, position())]",
+               "$d//b/ancestor::*[op:{0}({1}, position())]",
+               "some $a in $d//@k satisfies some $b in ({1}, 2) satisfies op:{0}($a, $b)",
+           }) {
+        expect_agreement(fmt::format(fmt::runtime(form), name, value));
+      }
+    }
+  }
+}
+
 // A loop over a range makes its numbers one at a time.
 TEST_F(fusion, agrees_on_loops_over_ranges) {
   start();
