@@ -102,6 +102,7 @@ class draft : public ref_counted {
 };
 
 static_assert(sizeof(draft) == 48);
+static_assert(sizeof(draft) % alignof(item) == 0);  // for the items that follow it
 
 // A node of some tree with the same content, for a reader that must not give it a place.
 inline node readable(const node& source) {

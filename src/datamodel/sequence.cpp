@@ -234,18 +234,6 @@ bool sequence::holds_no_node() const {
 }
 
 namespace datamodel {
-namespace {
-
-template <atomic_type Type>
-payload_of<Type> extract(const sequence& value, const char* description) {
-  if (value.size() != 1 || !value.front().is(Type)) {
-    throw error::query(error::Parameter_Mismatch,
-                       std::string("Was expecting ") + description + " atomic value");
-  }
-  return value.front().get_atomic().get<Type>();
-}
-
-}  // namespace
 
 const item* extract_optional_item(const sequence& value) {
   if (value.size() > 1) {
@@ -254,15 +242,12 @@ const item* extract_optional_item(const sequence& value) {
   return value.empty() ? nullptr : value.data();
 }
 
-std::string_view extract_string_item(const sequence& value) {
-  return extract<AtomicString>(value, "a string");
+bool extract_bool_item(const sequence& value) {
+  if (value.size() != 1 || !value.front().is(AtomicBoolean)) {
+    throw error::query(error::Parameter_Mismatch, "Was expecting a boolean atomic value");
+  }
+  return value.front().get_atomic().get<AtomicBoolean>();
 }
-
-bool extract_bool_item(const sequence& value) { return extract<AtomicBoolean>(value, "a boolean"); }
-
-std::int32_t extract_int_item(const sequence& value) { return extract<AtomicInt>(value, "an int"); }
-
-double extract_float_item(const sequence& value) { return extract<AtomicFloat>(value, "an float"); }
 
 }  // namespace datamodel
 }  // namespace korvu

@@ -137,6 +137,7 @@ class sequence {
 
     item* items() { return reinterpret_cast<item*>(this + 1); }
   };
+  static_assert(sizeof(block) % alignof(item) == 0);
   struct run {
     block* items;
     std::uint32_t offset;
@@ -247,11 +248,8 @@ namespace datamodel {
 // Null for the empty sequence. Throws Parameter_Mismatch for more than one item.
 const item* extract_optional_item(const sequence& value);
 
-// Each throws Parameter_Mismatch unless the sequence is one atomic value of exactly its type.
-std::string_view extract_string_item(const sequence& value);
+// Throws Parameter_Mismatch unless the sequence is one xs:boolean.
 bool extract_bool_item(const sequence& value);
-std::int32_t extract_int_item(const sequence& value);
-double extract_float_item(const sequence& value);
 
 }  // namespace datamodel
 }  // namespace korvu

@@ -12,7 +12,8 @@ constexpr std::size_t large = std::size_t{2} << 20;
 
 bool is_mapped(std::size_t size) { return size >= large; }
 
-void* checked(void* block) {
+// The block that malloc or realloc gave, which is null where they fail.
+void* allocated(void* block) {
   if (!block) throw std::bad_alloc();
   return block;
 }
@@ -22,8 +23,8 @@ void* checked(void* block) {
 void* reallocate_block(void* block, std::size_t old_size, std::size_t size) {
   if (!block) old_size = 0;
   if (!is_mapped(size)) {
-    if (!is_mapped(old_size)) return checked(std::realloc(block, size));
-    void* moved = checked(std::malloc(size));
+    if (!is_mapped(old_size)) return allocated(std::realloc(block, size));
+    void* moved = allocated(std::malloc(size));
     std::memcpy(moved, block, size);
     free_block(block, old_size);
     return moved;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -45,12 +46,14 @@ class open_table {
 
   // Makes room for `count` slots in all, so that taking them does not grow the array.
   void reserve(std::size_t count) {
+    check_filled();
     if (4 * count > Layout::load * slots_.size()) rebuild(count);
   }
 
   // The taken slot of that tag that `matches`, or null.
   template <typename Matches>
   const Slot* find(std::uint32_t tag, Matches matches) const {
+    check_filled();
     if (slots_.empty()) return nullptr;
     for (std::size_t at = place_of(tag);; at = next(at)) {
       const Slot& slot = slots_[at];
@@ -71,6 +74,7 @@ class open_table {
       if (Layout::tag_of(slot) == tag && matches(slot)) return {&slot, false};
     }
     ++size_;
+    given_ = {at, tag};
     return {&slots_[at], true};
   }
 
@@ -78,7 +82,9 @@ class open_table {
   Slot& take(std::uint32_t tag) {
     reserve(size_ + 1);
     ++size_;
-    return free_slot(tag);
+    Slot& slot = free_slot(tag);
+    given_ = {static_cast<std::size_t>(&slot - slots_.data()), tag};
+    return slot;
   }
 
   // Asks for the memory of the slot where a look-up of the tag starts. GCC leaves out a prefetch
@@ -87,6 +93,7 @@ class open_table {
 
   template <typename Visit>
   void for_each(Visit visit) const {
+    check_filled();
     for (std::size_t at = 0; at < slots_.size(); ++at) {
       if (!Layout::is_free(slots_[at])) visit(slots_[at]);
     }
@@ -96,11 +103,19 @@ class open_table {
     slots_ = Array();
     bits_ = 0;
     size_ = 0;
+    given_ = {};
   }
 
  private:
   std::size_t place_of(std::uint32_t tag) const { return bits_ == 0 ? 0 : tag >> (32 - bits_); }
   std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
+
+  // A slot that was given out as free must hold its tag by the next call, or a walk would stop at
+  // it and lose the keys beyond.
+  void check_filled() const {
+    KORVU_ASSERT(given_.at == no_slot || (!Layout::is_free(slots_[given_.at]) &&
+                                          Layout::tag_of(slots_[given_.at]) == given_.tag));
+  }
 
   Slot& free_slot(std::uint32_t tag) {
     std::size_t at = place_of(tag);
@@ -111,8 +126,10 @@ class open_table {
   // To the smallest power of two, of 16 slots at least, that holds `count` within the load.
   void rebuild(std::size_t count) {
     unsigned bits = std::max(bits_, 4U);
-    while (Layout::load * (std::size_t{1} << bits) < 4 * count) ++bits;
-    KORVU_ASSERT(bits <= 32);
+    while (Layout::load * (std::size_t{1} << bits) < 4 * count) {
+      // A tag of 32 bits places a slot among at most 2^32.
+      if (++bits > 32) throw std::length_error("open_table");
+    }
     Array grown;
     grown.resize(std::size_t{1} << bits);
     Array old = std::exchange(slots_, std::move(grown));
@@ -122,12 +139,17 @@ class open_table {
       Slot& moved = free_slot(Layout::tag_of(old[at]));
       moved = std::move(old[at]);
     }
-    KORVU_ASSERT(4 * count <= Layout::load * slots_.size());
+    given_ = {};
   }
 
   Array slots_;
   unsigned bits_ = 0;  // the array has 1 << bits_ slots, or none
   std::size_t size_ = 0;
+  static constexpr std::size_t no_slot = SIZE_MAX;
+  struct given_slot {
+    std::size_t at = no_slot;
+    std::uint32_t tag = 0;
+  } given_;  // the last slot given out to be filled
 };
 
 }  // namespace korvu

@@ -25,13 +25,14 @@ std::size_t whole_pages(std::size_t size) {
   return (size + page - 1) / page * page;
 }
 
-void* checked(void* block) {
+// The pages that a call of mmap or mremap gave; such a call fails with MAP_FAILED, not null.
+void* mapped(void* block) {
   if (block == MAP_FAILED) throw std::bad_alloc();
   return block;
 }
 
 void* anonymous_pages(std::size_t size) {
-  return checked(
+  return mapped(
       mmap(nullptr, whole_pages(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
 }
 
@@ -44,7 +45,7 @@ void ask_for_huge_pages([[maybe_unused]] void* block, [[maybe_unused]] std::size
 
 void* moved_pages(void* block, std::size_t old_size, std::size_t size) {
 #ifdef MREMAP_MAYMOVE
-  return checked(mremap(block, whole_pages(old_size), whole_pages(size), MREMAP_MAYMOVE));
+  return mapped(mremap(block, whole_pages(old_size), whole_pages(size), MREMAP_MAYMOVE));
 #else
   void* moved = anonymous_pages(size);
   std::memcpy(moved, block, std::min(old_size, size));

@@ -26,6 +26,10 @@ class with_nodes : public testing::Test {
 };
 
 inline item number(int value) { return item::of<AtomicInt>(value); }
+// The value of a sequence that is one xs:int.
+inline std::int32_t int_value(const sequence& value) {
+  return value.single().get_atomic().get<AtomicInt>();
+}
 inline item text(std::string_view value) { return item::of<AtomicString>(value); }
 
 inline node load_text(std::string_view xml) {

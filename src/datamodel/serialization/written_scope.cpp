@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "foundations/assertion.hpp"
+
 namespace korvu {
 
 std::uint32_t written_scope::prefix_of(std::uint32_t uri) {
@@ -18,9 +20,10 @@ void written_scope::bind(std::uint32_t prefix, std::uint32_t uri, bool is_kept) 
 }
 
 void written_scope::keep(std::uint32_t prefix) {
-  bound& binding = by_prefix_[prefix];
-  log_.push_back({prefix, binding, binding.uri, none, true});
-  binding.is_kept = true;
+  bound* binding = find(prefix);
+  KORVU_ASSERT(binding != nullptr);
+  log_.push_back({prefix, *binding, binding->uri, none, true});
+  binding->is_kept = true;
 }
 
 void written_scope::undo(std::size_t mark) {

@@ -100,8 +100,13 @@ class ancestor_positions final : public axis_positions {
  private:
   // The node with that count among the ancestors or self of `below`.
   node_index with_count(node_index below, std::size_t count) const {
+    KORVU_ASSERT(count < by_count_.size());
     const std::vector<node_index>& nodes = by_count_[count];
-    return *std::prev(std::upper_bound(nodes.begin(), nodes.end(), below));
+    const auto after = std::upper_bound(nodes.begin(), nodes.end(), below);
+    // Each count from 1 to that of `below` belongs to a passing ancestor or self of it, which comes
+    // no later; one beyond would leave no node before it.
+    KORVU_ASSERT(after != nodes.begin());
+    return *std::prev(after);
   }
 
   void count(const node_filter& filter, node_index node) {

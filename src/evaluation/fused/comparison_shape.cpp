@@ -48,12 +48,14 @@ std::optional<comparison_form> as_value_comparison(survey& facts, const cexpr_pt
   const cexpr_ptr* right = value_side(call->arguments[1]);
   if (!left || !right) return std::nullopt;
   rules->converts_untyped = false;
-  return comparison_form{*rules, {*left, false, true}, {*right, false, true}};
+  return comparison_form{*call, *rules, {*left, false, true}, {*right, false, true}};
 }
 
-// A typed variant: some $a in A satisfies some $b in B satisfies op:T-op($a, $b), or some $b in B
-// satisfies op:T-op(A, $b), or op:T-op(A, B), in either order.
-std::optional<comparison_form> as_typed_comparison(survey& facts, const cexpr_ptr& condition) {
+// some $a in A satisfies some $b in B satisfies op($a, $b), or some $b in B satisfies op(A, $b), or
+// op(A, B), in either order. With a generic operator, the optimiser leaves these where it knows
+// that no side is untyped, and a query may call the operator itself; either way, the operator
+// meets the items as they are.
+std::optional<comparison_form> as_operator_comparison(survey& facts, const cexpr_ptr& condition) {
   std::vector<const CSome*> loops;
   const cexpr* inner = without_boolean(condition).get();
   for (const auto* some = inner->as<CSome>(); some && !some->type && loops.size() < 2;
@@ -64,8 +66,11 @@ std::optional<comparison_form> as_typed_comparison(survey& facts, const cexpr_pt
   const cexpr_ptr core =
       loops.empty() ? without_boolean(condition) : without_boolean(loops.back()->condition);
   const std::optional<call_shape> call = as_call(facts, core);
-  const std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
-  if (!rules || !rules->promoted_to) return std::nullopt;
+  std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
+  if (!rules) return std::nullopt;
+  rules->converts_untyped = false;
+  // An inner input is evaluated once for all the items of the outer one.
+  if (loops.size() == 2 && facts.depends(loops[1]->input, dependence::prints)) return std::nullopt;
   // A side that is the variable of a quantifier stands for its input. Anything else runs once the
   // inputs of all the quantifiers have an item.
   std::size_t taken = 0;
@@ -78,9 +83,40 @@ std::optional<comparison_form> as_typed_comparison(survey& facts, const cexpr_pt
     }
     return {argument, false, loops.empty()};
   };
-  comparison_form typed{*rules, side_of(call->arguments[0]), side_of(call->arguments[1])};
+  comparison_form compared{*call, *rules, side_of(call->arguments[0]), side_of(call->arguments[1])};
   if (taken != loops.size()) return std::nullopt;
-  return typed;
+  return compared;
+}
+
+// some $a in A satisfies some $b in B satisfies op($a', $b'), where B does not read $a, and each
+// side is cast after the type of the other if it is untyped, or else neither is.
+std::optional<comparison_form> as_general_comparison(survey& facts, const cexpr_ptr& expression) {
+  const auto* outer = expression->as<CSome>();
+  const auto* inner = outer && !outer->type ? bare_condition(*outer)->as<CSome>() : nullptr;
+  if (!inner || inner->type) return std::nullopt;
+  std::optional<call_shape> call = as_call(facts, bare_condition(*inner));
+  std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
+  if (!rules) return std::nullopt;
+  const cexpr_list& sides = call->arguments;
+  const uqname& first = outer->variable;
+  const uqname& second = inner->variable;
+  // With the casts, the two sides read $a three times between them, which leaves none for B.
+  std::size_t reads = 3;
+  if (!rules->promoted_to && is_cast_after(sides[0], first, second) &&
+      is_cast_after(sides[1], second, first)) {
+    rules->converts_untyped = true;
+  } else if (is_variable(sides[0], first) && is_variable(sides[1], second)) {
+    // Where the optimiser knows that neither side is untyped, it leaves out the casts.
+    rules->converts_untyped = false;
+    reads = 1;
+  } else {
+    return std::nullopt;
+  }
+  if (facts.occurrences(first) != reads || facts.depends(inner->input, dependence::prints)) {
+    return std::nullopt;
+  }
+  return comparison_form{
+      std::move(*call), *rules, {outer->input, true, true}, {inner->input, true, false}};
 }
 
 }  // namespace
@@ -132,47 +168,14 @@ std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression) {
   return untyped_switch{choice->operand, *first.variable, first.body, choice->cases[1]};
 }
 
-std::optional<general_comparison> as_general_comparison(survey& facts,
-                                                        const cexpr_ptr& expression) {
-  const auto* outer = expression->as<CSome>();
-  const auto* inner = outer && !outer->type ? bare_condition(*outer)->as<CSome>() : nullptr;
-  if (!inner || inner->type) return std::nullopt;
-  std::optional<call_shape> call = as_call(facts, bare_condition(*inner));
-  std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
-  if (!rules) return std::nullopt;
-  const cexpr_list& sides = call->arguments;
-  const uqname& first = outer->variable;
-  const uqname& second = inner->variable;
-  // With the casts, the two sides read $a three times between them, which leaves none for B.
-  std::size_t reads = 3;
-  if (!rules->promoted_to && is_cast_after(sides[0], first, second) &&
-      is_cast_after(sides[1], second, first)) {
-    rules->converts_untyped = true;
-  } else if (is_variable(sides[0], first) && is_variable(sides[1], second)) {
-    // Where the optimiser knows that neither side is untyped, it leaves out the casts.
-    rules->converts_untyped = false;
-    reads = 1;
-  } else {
-    return std::nullopt;
-  }
-  if (facts.occurrences(first) != reads || facts.depends(inner->input, dependence::prints)) {
-    return std::nullopt;
-  }
-  return general_comparison{std::move(*call), *rules, outer->input, inner->input};
-}
-
 }  // namespace korvu::fused
 
 namespace korvu::fused {
 
 std::optional<comparison_form> as_comparison(survey& facts, const cexpr_ptr& condition) {
-  if (auto general = as_general_comparison(facts, without_boolean(condition))) {
-    return comparison_form{general->rules,
-                           {std::move(general->left), true, true},
-                           {std::move(general->right), true, false}};
-  }
+  if (auto general = as_general_comparison(facts, without_boolean(condition))) return general;
   if (std::optional<comparison_form> value = as_value_comparison(facts, condition)) return value;
-  return as_typed_comparison(facts, condition);
+  return as_operator_comparison(facts, condition);
 }
 
 }  // namespace korvu::fused

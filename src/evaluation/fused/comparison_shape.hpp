@@ -28,15 +28,6 @@ std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression);
 // One side of a general comparison: $own, cast after the type of $other if it is untyped.
 bool is_cast_after(const cexpr_ptr& expression, const uqname& own, const uqname& other);
 
-// some $a in A satisfies some $b in B satisfies op($a', $b'), where B does not read $a.
-struct general_comparison {
-  call_shape call;
-  pair_rules rules;
-  cexpr_ptr left;   // A
-  cexpr_ptr right;  // B
-};
-std::optional<general_comparison> as_general_comparison(survey& facts, const cexpr_ptr& expression);
-
 // One side of a comparison as the plain evaluation meets it.
 struct compared_side {
   cexpr_ptr operand;
@@ -44,11 +35,20 @@ struct compared_side {
   bool is_always_evaluated;  // even where the other side has no item
 };
 
-// What a condition compares, and how, in whichever of the forms above it takes.
+// What a condition compares, and how, in whichever form it takes:
+//   some $a in A satisfies some $b in B satisfies op($a', $b'), B not reading $a, nor printing,
+//     with the casts of untyped items ($a' and $b') or without them;
+//   op(A', B'), a value comparison, each side cast as a string if it is untyped;
+//   op(A, B), some $b in B satisfies op(A, $b), or the last inside some $a in A satisfies, in
+//     either order, with a generic operator or a typed variant.
+// Where `rules.converts_untyped` holds, an untyped item takes the type of the other, as the casts
+// of a general comparison make it; otherwise the operator meets the items as the form gives them,
+// cast as strings in a value comparison, else as they are.
 struct comparison_form {
+  call_shape call;  // of the operator
   pair_rules rules;
-  compared_side left;
-  compared_side right;
+  compared_side left;   // the first operand of the call
+  compared_side right;  // the second
 };
 std::optional<comparison_form> as_comparison(survey& facts, const cexpr_ptr& condition);
 

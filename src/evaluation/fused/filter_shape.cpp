@@ -1,5 +1,6 @@
 #include "evaluation/fused/filter_shape.hpp"
 
+#include "evaluation/fused/comparison_shape.hpp"
 #include "foundations/values/comparisons.hpp"
 
 namespace korvu::fused {
@@ -15,20 +16,33 @@ const cexpr_ptr* rounded_operand(const cexpr_ptr& expression) {
   return number ? cast_operand(*number, AtomicDouble) : nullptr;
 }
 
+// The sides of a comparison of two single values by `=`, with the typed variant of `variant`, or
+// else the generic operator.
+std::optional<comparison_form> as_equality(survey& facts, const cexpr_ptr& condition,
+                                           std::optional<atomic_type> variant = std::nullopt) {
+  std::optional<comparison_form> compared = as_comparison(facts, condition);
+  if (!compared || compared->rules.which != arithmetic::comparison::equal ||
+      compared->rules.promoted_to != variant || compared->left.is_sequence ||
+      compared->right.is_sequence) {
+    return std::nullopt;
+  }
+  return compared;
+}
+
 // op:equal($kvu:position, $number)
-bool selects_exactly(const case_clause<cexpr_ptr>& clause) {
-  const cexpr_list* sides = operands_of(clause.body, "equal");
+bool selects_exactly(survey& facts, const case_clause<cexpr_ptr>& clause) {
+  const std::optional<comparison_form> sides = as_equality(facts, clause.body);
   return is_case_for(clause, AtomicInteger) && clause.variable && sides &&
-         is_variable(sides->front(), kvu_position()) &&
-         is_variable(sides->back(), *clause.variable);
+         is_variable(sides->left.operand, kvu_position()) &&
+         is_variable(sides->right.operand, *clause.variable);
 }
 
 // op:equal(cast as xs:double ($kvu:position), fn:round(cast as xs:double ($number)))
-bool selects_rounded(const case_clause<cexpr_ptr>& clause) {
-  const cexpr_list* sides = operands_of(clause.body, "equal");
+bool selects_rounded(survey& facts, const case_clause<cexpr_ptr>& clause) {
+  const std::optional<comparison_form> sides = as_equality(facts, clause.body);
   if (!is_case_for_numbers(clause) || !clause.variable || !sides) return false;
-  const cexpr_ptr* number = rounded_operand(sides->back());
-  return is_cast_of(sides->front(), AtomicDouble, kvu_position()) && number &&
+  const cexpr_ptr* number = rounded_operand(sides->right.operand);
+  return is_cast_of(sides->left.operand, AtomicDouble, kvu_position()) && number &&
          is_variable(*number, *clause.variable);
 }
 
@@ -50,18 +64,22 @@ bool is_typed_integer(const cexpr& node) {
 }
 
 // Where the predicate has a static type, the optimiser leaves only one case of the typeswitch.
-std::optional<truth_value> as_truth_value(const cexpr_ptr& condition) {
+std::optional<truth_value> as_truth_value(survey& facts, const cexpr_ptr& condition) {
   if (const auto* choice = condition->as<CTypeswitch>()) {
     const auto& cases = choice->cases;
-    if (cases.size() == 3 && selects_exactly(cases[0]) && selects_rounded(cases[1]) &&
+    if (cases.size() == 3 && selects_exactly(facts, cases[0]) && selects_rounded(facts, cases[1]) &&
         takes_boolean_value(cases[2])) {
       return truth_value{nullptr, choice->operand};
     }
-  } else if (const cexpr_list* whole = operands_of(condition, "integer-equal")) {
-    if (is_typed_integer(*whole->back())) return truth_value{whole->front(), whole->back()};
-  } else if (const cexpr_list* real = operands_of(condition, "double-equal")) {
-    const cexpr_ptr* position = cast_operand(real->front(), AtomicDouble);
-    if (position && rounded_operand(real->back())) return truth_value{*position, real->back()};
+  } else if (const auto whole = as_equality(facts, condition, AtomicInteger)) {
+    if (is_typed_integer(*whole->right.operand)) {
+      return truth_value{whole->left.operand, whole->right.operand};
+    }
+  } else if (const auto real = as_equality(facts, condition, AtomicDouble)) {
+    const cexpr_ptr* position = cast_operand(real->left.operand, AtomicDouble);
+    if (position && rounded_operand(real->right.operand)) {
+      return truth_value{*position, real->right.operand};
+    }
   }
   return std::nullopt;
 }
@@ -98,7 +116,7 @@ std::optional<filter_shape> as_filter(survey& facts, const cexpr_ptr& expression
   }
 
   shape.test = choice->condition;
-  const std::optional<truth_value> truth = as_truth_value(choice->condition);
+  const std::optional<truth_value> truth = as_truth_value(facts, choice->condition);
   if (!truth) return shape;
   if (truth->position && reverses_index(truth->position)) {
     shape.counts_from_end = true;

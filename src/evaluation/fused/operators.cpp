@@ -202,14 +202,17 @@ std::optional<operand> fuse_untyped_cast(linker& state, const cexpr_ptr& express
   return std::nullopt;
 }
 
-// some $a in A satisfies some $b in B satisfies op($a, $b), with or without the casts of untyped
-// items. B is evaluated once, not for each $a.
+// some $a in A satisfies some $b in B satisfies op($a, $b), in any of its forms. B is evaluated
+// once, not for each $a.
 std::optional<operand> fuse_general_comparison(linker& state, const cexpr_ptr& expression) {
-  const std::optional<general_comparison> shape = as_general_comparison(state.facts(), expression);
-  if (!shape) return std::nullopt;
+  const std::optional<comparison_form> shape = as_comparison(state.facts(), expression);
+  if (!shape || !shape->left.is_sequence || !shape->right.is_sequence ||
+      !shape->left.is_always_evaluated) {
+    return std::nullopt;
+  }
   return make_condition([compare = comparator(state, shape->call, shape->rules),
-                         left = state.link(shape->left),
-                         right = state.link(shape->right)](frame variables) {
+                         left = state.link(shape->left.operand),
+                         right = state.link(shape->right.operand)](frame variables) {
     const evaluated firsts(left, variables);
     if (firsts->empty()) return false;
     return compare.of_some_pair(*firsts, *evaluated(right, variables));

@@ -177,10 +177,11 @@ class step_run {
                (direction == axis::ancestor || direction == axis::ancestor_or_self)) {
       add_new_ancestors(direction == axis::ancestor ? owner_[context].parent : context);
     } else {
-      const std::size_t wanted = wanted_from_each();
+      // How far to go is asked once there is a node, since it may read the predicate's bound, which
+      // the loops read only to judge a node.
       datamodel::visit_axis(direction, {owner_, context}, step_.filter, [&](node_index next) {
         nodes.push_back(next);
-        return nodes.size() - start < wanted;
+        return nodes.size() - start < wanted_from_each();
       });
     }
     if (is_listed_reversed()) std::reverse(nodes.begin() + start, nodes.end());

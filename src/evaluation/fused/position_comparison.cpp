@@ -25,12 +25,18 @@ class comparison_finder {
       : facts_(facts), is_bare_position_(is_bare_position) {}
 
   std::optional<position_comparison> find(const cexpr_ptr& test) const {
-    if (const auto general = as_general_comparison(facts_, test)) {
-      return with_sides(general->rules.which, general->left, general->right);
-    }
     if (std::optional<position_comparison> found = as_named_position(test)) return found;
-    if (std::optional<position_comparison> found = as_some_number(test)) return found;
-    return as_single_call(test);
+    const std::optional<comparison_form> compared = as_comparison(facts_, test);
+    if (!compared) return std::nullopt;
+    const bool converts_untyped = compared->rules.converts_untyped;
+    if (is_position(compared->left.operand)) {
+      return position_comparison{compared->rules.which, compared->right.operand, converts_untyped};
+    }
+    if (is_position(compared->right.operand)) {
+      return position_comparison{mirrored(compared->rules.which), compared->left.operand,
+                                 converts_untyped};
+    }
+    return std::nullopt;
   }
 
  private:
@@ -47,21 +53,6 @@ class comparison_finder {
            is_position(cast->operand);
   }
 
-  // The operator and the two sides, of a general comparison or of a single call.
-  std::optional<position_comparison> with_sides(comparison which, const cexpr_ptr& left,
-                                                const cexpr_ptr& right) const {
-    if (is_position(left)) return position_comparison{which, right};
-    if (is_position(right)) return position_comparison{mirrored(which), left};
-    return std::nullopt;
-  }
-
-  std::optional<position_comparison> as_single_call(const cexpr_ptr& test) const {
-    const auto call = as_call(facts_, test);
-    const std::optional<pair_rules> rules = call ? comparison_rules_of(*call) : std::nullopt;
-    if (!rules) return std::nullopt;
-    return with_sides(rules->which, call->arguments[0], call->arguments[1]);
-  }
-
   // let $p := position return test: where the position is computed, the optimiser binds it once.
   std::optional<position_comparison> as_named_position(const cexpr_ptr& test) const {
     const auto* named = test->as<CLet>();
@@ -71,18 +62,6 @@ class comparison_finder {
     }
     const auto is_name = [&](const cexpr_ptr& read) { return is_variable(read, named->variable); };
     return comparison_finder(facts_, is_name).find(named->body);
-  }
-
-  // some $v in B satisfies op(position, $v): a general comparison whose other side is the
-  // position alone, as the optimiser leaves it once it knows that neither side is untyped.
-  std::optional<position_comparison> as_some_number(const cexpr_ptr& test) const {
-    const auto* some = test->as<CSome>();
-    if (!some || some->type || facts_.occurrences(some->variable) != 1) return std::nullopt;
-    const cexpr_ptr* truth = operand_of(some->condition, namespaces::fn_uri, "boolean");
-    std::optional<position_comparison> found = as_single_call(truth ? *truth : some->condition);
-    if (!found || !is_variable(found->bound, some->variable)) return std::nullopt;
-    found->bound = some->input;
-    return found;
   }
 
   survey& facts_;

@@ -12,6 +12,8 @@ namespace korvu::fused {
 struct position_comparison {
   arithmetic::comparison which;  // with the position on the left
   cexpr_ptr bound;
+  bool converts_untyped;  // an untyped value of the bound compares as a number; else the
+                          // comparison decides for itself
 };
 // The position is $kvu:position, or else computed from the end by the test from `index` (as the
 // optimiser leaves it after a reverse step).

@@ -21,8 +21,9 @@ class number_bound {
       : namespaces_(namespaces), number_(number), size_(size) {
     const double near = cast::eval_cast(namespaces, AtomicDouble, number).get<AtomicDouble>();
     is_nan_ = std::isnan(near);
-    // The whole part of the number as a position, which is off by at most one.
-    near_ = near <= 0 ? 0 : near >= static_cast<double>(size) ? size : std::size_t(near);
+    // The whole part of the number as a position, which is off by at most one. NaN, which no
+    // position equals, is taken as 0, since converting it would be undefined.
+    near_ = !(near > 0) ? 0 : near >= static_cast<double>(size) ? size : std::size_t(near);
   }
 
   bool is_nan() const { return is_nan_; }

@@ -142,7 +142,8 @@ void predicate::link_bound(linker& state, const filter_shape& shape) {
   }
   if (compared) {
     bound_ = position_bound{compared->which, state.link(compared->bound),
-                            facts.depends(compared->bound, dependence::on_last)};
+                            facts.depends(compared->bound, dependence::on_last),
+                            compared->converts_untyped};
   }
 }
 
@@ -196,7 +197,8 @@ bool predicate::select_by_bound(frame variables, std::size_t size,
   return true;
 }
 
-// The values of the bound, with untyped ones as doubles; none where one is no number.
+// The values of the bound, with untyped ones as doubles where the comparison converts them; none
+// where one is no number.
 std::optional<std::vector<atomic_value>> predicate::bound_numbers(frame variables) const {
   sequence scratch;
   const sequence& values = bound_->value.atomized(variables, scratch);
@@ -208,7 +210,7 @@ std::optional<std::vector<atomic_value>> predicate::bound_numbers(frame variable
     if (datatypes::is_numeric(number.type())) {
       numbers.push_back(number);
     } else if (std::optional<atomic_value> cast =
-                   number.type() == AtomicUntyped
+                   number.type() == AtomicUntyped && bound_->converts_untyped
                        ? cast::try_cast(namespaces_, AtomicDouble, number)
                        : std::nullopt) {
       numbers.push_back(std::move(*cast));

@@ -100,6 +100,7 @@ class predicate {
     arithmetic::comparison which;
     operand value;
     bool reads_last;
+    bool converts_untyped;
   };
   std::optional<position_bound> bound_;
   struct linked_order_bound {

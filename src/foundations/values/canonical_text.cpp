@@ -50,13 +50,4 @@ std::string serialize_atomic_value(const atomic_value& value) {
   }
 }
 
-std::string erase_atomic_value(std::span<const atomic_value> values) {
-  std::string text;
-  for (const atomic_value& value : values) {
-    if (&value != values.data()) text += ' ';
-    text += serialize_atomic_value(value);
-  }
-  return text;
-}
-
 }  // namespace korvu::datatypes

@@ -1,7 +1,6 @@
 // The text of an atomic value, as results and string values show it.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "foundations/values/atomic_value.hpp"
@@ -9,8 +8,6 @@
 namespace korvu::datatypes {
 
 std::string serialize_atomic_value(const atomic_value& value);
-// The texts of the values, joined by blanks.
-std::string erase_atomic_value(std::span<const atomic_value> values);
 
 // 1.2345E2
 std::string serialize_float(double value);

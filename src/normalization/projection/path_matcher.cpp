@@ -77,9 +77,10 @@ projection_action path_matcher::inside_document() {
 
 projection_action path_matcher::one_step(const tested_node& child) {
   const set_number parent = open_.back();
-  // A text has no name, so its decision is the set's own.
-  std::optional<decision>* for_text = child.kind == TextNode ? &text_decisions_[parent] : nullptr;
-  if (for_text && *for_text) return taken(**for_text);
+  // A text has no name, so its decision is the set's own. It is found by the set's number, since
+  // making a set below may move the decisions.
+  const bool is_text = child.kind == TextNode;
+  if (is_text && text_decisions_[parent]) return taken(*text_decisions_[parent]);
   const bool is_element = child.kind == ElementNode;
   if (is_element && last_element_ && last_element_->parent == parent &&
       last_element_->name == child.name && last_element_->uri == child.uri) {
@@ -89,7 +90,7 @@ projection_action path_matcher::one_step(const tested_node& child) {
   seen_ += static_cast<char>(child.kind);
   (seen_ += child.name) += '\0';
   seen_ += child.uri;
-  if (!for_text) {
+  if (!is_text) {
     if (const auto known = decided_.find(seen_); known != decided_.end()) {
       if (is_element) remember_element(parent, child, known->second);
       return taken(known->second);
@@ -103,7 +104,7 @@ projection_action path_matcher::one_step(const tested_node& child) {
     if (eval_node_test(step.test, child)) reach(next + 1, child);
   }
   const decision decided{action(), needs_attributes_, set_of_pending()};
-  if (for_text) {
+  if (is_text) {
     text_decisions_[parent] = decided;
   } else if (decided_.size() < most_decisions) {
     decided_.emplace(seen_, decided);

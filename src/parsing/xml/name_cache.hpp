@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "foundations/assertion.hpp"
 #include "foundations/hashing.hpp"
 #include "foundations/names/symbols.hpp"
 
@@ -20,6 +21,8 @@ class name_cache {
  public:
   // `name` is a qualified name as written.
   unresolved_symbol<Role> intern(std::string_view name) {
+    // An empty name would be read from before its text, and taken for the slots not yet filled.
+    KORVU_ASSERT(!name.empty());
     if (name.size() > 2 * sizeof(std::uint64_t)) return look_up(name);
     const key wanted = key_of(name);
     const std::uint64_t hash = (wanted.head + wanted.size + wanted.tail * 31) * 0x9e3779b97f4a7c15;

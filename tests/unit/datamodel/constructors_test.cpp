@@ -38,13 +38,13 @@ TEST_F(constructors, keep_purely_atomic_content_as_a_typed_value_that_copies_inh
   EXPECT_TRUE(value_eq(typed_value(inner), values));
   const node copy = find(nodeDeepCopy(element("a", {element("c", number(0)), inner})), "b");
   EXPECT_TRUE(value_eq(typed_value(copy), values));
-  EXPECT_EQ(extract_int_item(typed_value(step(copy, axis::attribute).single().get_node())), 7);
+  EXPECT_EQ(test::int_value(typed_value(step(copy, axis::attribute).single().get_node())), 7);
   EXPECT_TRUE(typed_value(element("a", {number(1), element("b")})).single().is(AtomicUntyped));
 
   const atomic_value other = number(9).get_atomic();
   change_typed_value(copy, {&other, 1});
-  EXPECT_EQ(extract_int_item(typed_value(copy)), 9);
-  EXPECT_EQ(extract_int_item(typed_value(find(*copy.parent(), "c"))), 0);
+  EXPECT_EQ(test::int_value(typed_value(copy)), 9);
+  EXPECT_EQ(test::int_value(typed_value(find(*copy.parent(), "c"))), 0);
 }
 
 TEST_F(constructors, take_a_typed_value_and_attributes_from_anywhere_when_asked_to) {

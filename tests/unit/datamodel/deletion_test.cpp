@@ -80,7 +80,7 @@ TEST_F(deletion, works_on_constructed_trees) {
   remove(find(made, "x"));
   remove(step(find(made, "y"), axis::child).single());
   EXPECT_EQ(written(made), "<w><y/></w>");  // the typed value went with the text
-  EXPECT_EQ(extract_int_item(typed_value(find(earlier, "y"))), 1);
+  EXPECT_EQ(test::int_value(typed_value(find(earlier, "y"))), 1);
   remove(made);
   EXPECT_EQ(failure_of([&] { made.element_name(); }), deleted);
 }

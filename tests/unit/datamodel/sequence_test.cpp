@@ -98,9 +98,9 @@ TEST_P(sequence_sharing, grows_at_both_ends_in_place) {
     grown = std::move(front);
   }
   EXPECT_EQ(grown.size(), 2001);
-  EXPECT_EQ(extract_int_item(sequence(grown.front())), -1000);
-  EXPECT_EQ(extract_int_item(sequence(grown[1000])), 0);
-  EXPECT_EQ(extract_int_item(sequence(grown.back())), 1000);
+  EXPECT_EQ(test::int_value(sequence(grown.front())), -1000);
+  EXPECT_EQ(test::int_value(sequence(grown[1000])), 0);
+  EXPECT_EQ(test::int_value(sequence(grown.back())), 1000);
   if (GetParam()) {
     EXPECT_LT(moves, 20);
   } else {
@@ -130,8 +130,8 @@ TEST(sequence, a_tail_shares_its_block_and_an_item_next_to_a_run_fills_a_free_sl
   other.push_back(number(-1));  // the slot after `rest` is taken now
   EXPECT_NE(other.data(), rest.data());
   EXPECT_EQ(rest.size(), 99);
-  EXPECT_EQ(extract_int_item(sequence(longer.back())), 100);
-  EXPECT_EQ(extract_int_item(sequence(other.back())), -1);
+  EXPECT_EQ(test::int_value(sequence(longer.back())), 100);
+  EXPECT_EQ(test::int_value(sequence(other.back())), -1);
   EXPECT_NE(whole.slice(90).data(), whole.data() + 90);  // a short run is copied
 
   // The first item put before a long sequence makes room for more.
@@ -140,7 +140,7 @@ TEST(sequence, a_tail_shares_its_block_and_an_item_next_to_a_run_fills_a_free_sl
   sequence again{number(-3)};
   again.append(front);
   EXPECT_EQ(again.data(), front.data() - 1);
-  EXPECT_EQ(extract_int_item(sequence(front.front())), -2);
+  EXPECT_EQ(test::int_value(sequence(front.front())), -2);
   EXPECT_EQ(again.size(), 102);
 }
 
@@ -148,13 +148,11 @@ TEST(sequence, refuses_what_it_does_not_hold) {
   const sequence two{number(1), number(2)};
   EXPECT_EQ(failure_of([] { sequence().head(); }), "Empty_Sequence: Empty forest");
   EXPECT_EQ(failure_of([] { sequence().tail(); }), "Empty_Sequence: Empty forest");
-  EXPECT_EQ(extract_int_item(two.tail()), 2);
+  EXPECT_EQ(test::int_value(two.tail()), 2);
   EXPECT_EQ(failure_of([&] { two.single(); }),
             "Not_A_Singleton_Sequence_Error: Not a singleton forest");
   EXPECT_EQ(failure_of([&] { extract_optional_item(two); }),
             "Parameter_Mismatch: Was expecting an optional parameter");
-  EXPECT_EQ(failure_of([] { extract_float_item(item::of<AtomicDouble>(1)); }),
-            "Parameter_Mismatch: Was expecting an float atomic value");
   EXPECT_EQ(failure_of([] { number(1).get_node(); }), "Datamodel: Instance is not a node");
   EXPECT_EQ(failure_of([] { item(element("a")).get_atomic(); }),
             "Datamodel: Instance is not a value");

@@ -68,7 +68,7 @@ TEST_F(saved_value, comes_back_with_its_values_its_sharing_and_its_order) {
   EXPECT_TRUE(value_eq(read, value));
   EXPECT_TRUE(nodeEqual(read[1].get_node().root(), read[2].get_node()));
   EXPECT_TRUE(nodeFollows(read[0].get_node(), read[2].get_node()));
-  EXPECT_EQ(extract_int_item(typed_value(read[0].get_node())), 1);
+  EXPECT_EQ(test::int_value(typed_value(read[0].get_node())), 1);
   EXPECT_EQ(written(read[2]), written(value[2]));  // with the declaration that no name uses
 }
 

@@ -385,6 +385,24 @@ TEST_F(fusion, agrees_on_positions_compared_with_a_bound) {
   }
 }
 
+// The plain loops read the bound only to judge an item, so where no item is there, one that fails
+// must not be read.
+TEST_F(fusion, reads_no_bound_where_no_item_is_judged) {
+  start();
+  for (const char* input :
+       {"$d/r/x", "$d/r/@x", "$d//c/descendant::x", "$d//c/ancestor::x", "$d//x/ancestor::*",
+        "($d//a)[1]/descendant-or-self::x", "$d/r/c/child::node()", "()", "$d//x"}) {
+    for (const char* name : {"=", "!=", "<", ">=", "eq", "le"}) {
+      for (const char* bound : {"error(1)", "(1, error(2))"}) {
+        EXPECT_TRUE(expect_agreement(
+            fmt::format("for $i in (1, 2) return {}[position() {} {}]", input, name, bound)));
+        EXPECT_TRUE(
+            expect_agreement(fmt::format("count({}[{} {} position()])", input, bound, name)));
+      }
+    }
+  }
+}
+
 // Each spelling of a predicate that picks by position and size, on each axis that goes deep, from
 // many nested contexts, with a tree that has deletions too.
 TEST_F(fusion, agrees_on_positional_predicates_on_every_axis) {
@@ -476,6 +494,29 @@ TEST_F(fusion, agrees_where_a_query_comes_close_to_a_fused_shape) {
            "()[error(1)]",
        }) {
     expect_agreement(query);
+  }
+}
+
+// A query may call an operator itself, on untyped items too, which it then converts by its own
+// rules: each fast path that serves a comparison meets those forms as well.
+TEST_F(fusion, agrees_on_operators_called_in_every_form_of_a_comparison) {
+  start();
+  const std::vector<std::string> values = {"2",      "\"2\"", "$d/r/a[1]/@k", "xs:untyped(\"x\")",
+                                           "(1, 3)", "()",    "2.5"};
+  for (const char* name : {"equal", "lt", "ge", "nequal", "integer-lt", "double-equal"}) {
+    for (const std::string& value : values) {
+      for (const char* form : {
+               "for $x in $d//@k where op:{0}($x, {1}) return string($x)",
+               "for $x in $d//b where some $v in {1} satisfies op:{0}($x/@k, $v) return $x",
+               "$d//b[op:{0}(@k, {1})]",
+               "(10 to 20)[op:{0}(position(), {1})]",
+               "(10 to 20)[some $v in {1} satisfies op:{0}($v, position())]",
+               "$d//b/ancestor::*[op:{0}({1}, position())]",
+               "some $a in $d//@k satisfies some $b in ({1}, 2) satisfies op:{0}($a, $b)",
+           }) {
+        expect_agreement(fmt::format(fmt::runtime(form), name, value));
+      }
+    }
   }
 }
 

@@ -16,9 +16,9 @@
 namespace korvu {
 namespace {
 
-using datamodel::extract_int_item;
 using datamodel::string_of_item;
 using test::failure_of;
+using test::int_value;
 using test::number;
 
 query_env env_of(const context_prolog& context) {
@@ -42,10 +42,10 @@ TEST(linked_expression, outlives_its_environments_and_takes_a_context_for_each_r
     env.bindings.addevar({{}, "x"}, number(0));
     return result;
   }();
-  EXPECT_EQ(extract_int_item(expression.run(number(10))), 101);
+  EXPECT_EQ(int_value(expression.run(number(10))), 101);
   EXPECT_EQ(failure_of([&] { expression.run(); }),
             "Internal_Error: Variable '$kvu:dot' not found.");
-  EXPECT_EQ(extract_int_item(expression.run(number(30))), 103);
+  EXPECT_EQ(int_value(expression.run(number(30))), 103);
 }
 
 // Sequences and texts that recursions grow at both ends, and values that grow from one that
@@ -166,8 +166,8 @@ TEST(eenv, shares_its_keys_with_copies_but_not_with_extensions) {
   const eenv extended = original.extended_with({});
   extended.key("k")->add("own", number(2));
 
-  EXPECT_EQ(extract_int_item(original.key("k")->get("shared")), 1);
-  EXPECT_EQ(extract_int_item(extended.key("k")->get("shared")), 1);
+  EXPECT_EQ(int_value(original.key("k")->get("shared")), 1);
+  EXPECT_EQ(int_value(extended.key("k")->get("shared")), 1);
   EXPECT_EQ(failure_of([&] { original.key("k")->get("own"); }),
             "KeyRef_Error: Binding for key value own not found.");
 }

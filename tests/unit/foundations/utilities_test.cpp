@@ -5,6 +5,7 @@
 #include "foundations/conf.hpp"
 #include "foundations/growable_array.hpp"
 #include "foundations/occurrence.hpp"
+#include "foundations/open_table.hpp"
 #include "support/failures.hpp"
 
 namespace korvu {
@@ -54,6 +55,25 @@ TEST(GrowableArray, KeepsItsValuesWhereverItsBlockLies) {
   moved.reserve(1'000'000);
   EXPECT_EQ(moved.size(), 10);
   EXPECT_TRUE(holds_its_indices(moved));
+}
+
+// Slots that hold their tags, and are free at 0.
+struct tag_layout {
+  static bool is_free(std::uint32_t slot) { return slot == 0; }
+  static std::uint32_t tag_of(std::uint32_t slot) { return slot; }
+  static constexpr std::size_t load = 2;
+};
+
+// A tag of 32 bits places a slot among 2^32 at most, so a table asked for more refuses before it
+// takes any memory, and stays usable.
+TEST(OpenTable, RefusesMoreSlotsThanItsTagsCanPlace) {
+  open_table<std::uint32_t, tag_layout> table;
+  EXPECT_THROW(table.reserve(std::size_t{1} << 32), std::length_error);
+  EXPECT_EQ(table.slot_count(), 0);
+  for (std::uint32_t tag = 1; tag <= 100; ++tag) table.take(tag) = tag;
+  EXPECT_THROW(table.reserve(std::size_t{3} << 31), std::length_error);
+  EXPECT_EQ(table.size(), 100);
+  EXPECT_NE(table.find(77, [](std::uint32_t) { return true; }), nullptr);
 }
 
 TEST(Occurrence, ArithmeticRespectsZeroAndUnbounded) {

@@ -182,12 +182,6 @@ TEST(AtomicValue, GettersConvertNothing) {
             "Datamodel: Not a AtomicInteger");
 }
 
-TEST(AtomicValue, TextsAreJoinedByBlanks) {
-  const atomic_value values[] = {read(AtomicString, ""), read(AtomicInt, "1"),
-                                 read(AtomicString, "a b")};
-  EXPECT_EQ(erase_atomic_value(values), " 1 a b");
-}
-
 TEST(Comparisons, OrderValuesOfOneType) {
   using order = std::partial_ordering;
   const std::tuple<atomic_type, const char*, const char*, order> table[] = {
