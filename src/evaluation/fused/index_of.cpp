@@ -59,12 +59,12 @@ std::optional<operand> fuse_index_of(linker& state, const cexpr_ptr& expression)
   if (!call) return std::nullopt;
   const std::size_t first_read = state.loops().reads_so_far();
   operand nodes = state.link(call->arguments[0]);
-  const free_slots reads = state.loops().reads_since(first_read, UINT32_MAX);
+  const slot innermost_read = state.loops().innermost_read_since(first_read, UINT32_MAX);
   operand wanted = state.link(call->arguments[1]);
   const std::optional<cell_ref> cell =
       state.facts().depends(call->arguments[0], dependence::prints | dependence::constructs)
           ? std::nullopt
-          : state.loops().cell_for(*expression, reads);
+          : state.loops().cell_for(*expression, innermost_read);
   if (!cell) {
     return plain::link_call(state, call->source, call->location, {std::move(nodes), wanted});
   }

@@ -144,7 +144,7 @@ TEST(linked_expression, finds_a_field_in_tuples_of_every_shape_that_it_meets) {
   const auto found = [&](const sequence& tuples) {
     std::string values;
     for (const item& value : fields.run(tuples)) {
-      values += (values.empty() ? "" : ", ") + std::to_string(extract_int_item(value));
+      values += (values.empty() ? "" : ", ") + std::to_string(value.get_atomic().get<AtomicInt>());
     }
     return values;
   };
