@@ -19,9 +19,9 @@ A case file is a list of cases, each run in a fresh folder:
 
 Texts are compared exactly, but for blank lines at the end. A line "..." matches any lines.
 
-No switch may change an answer, so a case that only evaluates, and succeeds, is run again under
-each combination of switches that accepts it, and so is PLAIN_BINARY, the tool with every fast path
-off, with none of them and with each.
+Every case is run again by PLAIN_BINARY, the tool with every fast path off, and must give the same
+texts. No switch may change an answer, so a case that only evaluates, and succeeds, is run by both
+again under each combination of switches that accepts it.
 """
 
 import dataclasses
@@ -154,7 +154,7 @@ def disagreements(case, binaries, folder):
     binary, plain = binaries
     runs = [(binary, "", switches) for switches in SWITCHES]
     if not case.bounds:
-        runs += [(plain, "the plain engine ", switches) for switches in [[], *SWITCHES]]
+        runs += [(plain, "the plain engine ", switches) for switches in SWITCHES]
     complaints = []
     for tool, engine, switches in runs:
         under = f"{engine}under {' '.join(switches) or 'no switch'}"
@@ -166,19 +166,28 @@ def disagreements(case, binaries, folder):
     return complaints
 
 
-def complaints_about(case, binaries, folder):
+def complaints_of_run(case, binary, folder, engine):
     write_files(folder, case.files)
-    run = run_tool(binaries[0], folder, case.args)
-    complaints = differences("stdout", case.stdout, run.stdout)
-    complaints += differences("stderr", case.stderr, run.stderr)
+    run = run_tool(binary, folder, case.args)
+    complaints = differences(f"stdout{engine}", case.stdout, run.stdout)
+    complaints += differences(f"stderr{engine}", case.stderr, run.stderr)
     status = int(bool(case.stderr)) if case.status is None else case.status
     if run.returncode != status:
-        complaints.append(f"exit status {run.returncode}, expected {status}")
+        complaints.append(f"exit status {run.returncode}{engine}, expected {status}")
     for name, expected in case.outputs.items():
         if (folder / name).is_file():
-            complaints += differences(name, expected, (folder / name).read_bytes())
+            complaints += differences(f"{name}{engine}", expected, (folder / name).read_bytes())
         else:
-            complaints.append(f"{name} was not written")
+            complaints.append(f"{name} was not written{engine}")
+    return complaints
+
+
+def complaints_about(case, binaries, folder):
+    complaints = complaints_of_run(case, binaries[0], folder, "")
+    if not complaints and not case.bounds:
+        with tempfile.TemporaryDirectory() as own_folder:
+            complaints = complaints_of_run(case, binaries[1], pathlib.Path(own_folder),
+                                           " of the plain engine")
     return complaints or disagreements(case, binaries, folder)
 
 
