@@ -31,8 +31,8 @@ struct link_options {
   // worked out before (foundations/memos.hpp). Off, each works its answer out again.
   bool remember = true;
 
-  // Every fast path off: the plain engine that the others are compared with. Each is named, so
-  // that the compiler refuses this list if it misses one.
+  // Every fast path off: the plain engine that the others are compared with. Each is named, and
+  // the assertion below refuses a switch that this list leaves out.
   static constexpr link_options plain() {
     return {.fuse = false,
             .cache_invariants = false,
