@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs case files through the command-line tool: run_cases.py BINARY FILE...
+"""Runs case files through the command-line tool: run_cases.py BINARY PLAIN_BINARY FILE...
 
 A case file is a list of cases, each run in a fresh folder:
 
@@ -14,11 +14,14 @@ A case file is a list of cases, each run in a fresh folder:
     --- stderr                   likewise
     --- status 1                 by default 0, or 1 when stderr is expected
     --- output out.xml           what is expected in a file that the run writes
+    --- bounds                   the case shows a bound on time or memory that only the fast
+                                 paths keep, so the plain engine does not run it
 
 Texts are compared exactly, but for blank lines at the end. A line "..." matches any lines.
 
-No switch may change an answer, so a case that only evaluates, and succeeds, is run again under
-each combination of switches that accepts it.
+Every case is run again by PLAIN_BINARY, the tool with every fast path off, and must give the same
+texts. No switch may change an answer, so a case that only evaluates, and succeeds, is run by both
+again under each combination of switches that accepts it.
 """
 
 import dataclasses
@@ -32,7 +35,7 @@ import sys
 import tempfile
 
 TIMEOUT_SECONDS = 120
-HEADING = re.compile(r"(===|--- (?:args|file|stdout|stderr|status|output))(?: +(.*))?")
+HEADING = re.compile(r"(===|--- (?:args|file|stdout|stderr|status|output|bounds))(?: +(.*))?")
 
 STAGE_OPTION = re.compile(
     r"--?(print|pretty|output|normalize|static|optim|dynamic|projection|debug|verbose|monitor|version|help)")
@@ -50,6 +53,7 @@ class Case:
     stderr: list = dataclasses.field(default_factory=list)
     status: int | None = None
     outputs: dict = dataclasses.field(default_factory=dict)
+    bounds: bool = False
 
 
 def lines_of(data):
@@ -84,12 +88,15 @@ def read_cases(path):
             cases.append(Case(argument, number, {**shared_files, "query.xq": body}))
         elif kind == "file":
             (cases[-1].files if cases else shared_files)[argument] = body
-        elif not cases or (kind in ("args", "status") and body):
+        elif not cases or (kind in ("args", "status", "bounds") and body) or (
+                kind == "bounds" and argument):
             sys.exit(f"{path}:{number}: misplaced section or stray text")
         elif kind == "args":
             cases[-1].args = shlex.split(argument)
         elif kind == "status":
             cases[-1].status = int(argument)
+        elif kind == "bounds":
+            cases[-1].bounds = True
         elif kind == "output":
             cases[-1].outputs[argument] = body
         else:
@@ -141,46 +148,60 @@ def is_refused(binary, folder, switches, args, failed_run):
     return failed_run.stderr.startswith(b"Prototype_Error")
 
 
-def disagreements(case, binary, folder):
+def disagreements(case, binaries, folder):
     if case.stderr or case.status or any(map(STAGE_OPTION.match, case.args)):
         return []
+    binary, plain = binaries
+    runs = [(binary, "", switches) for switches in SWITCHES]
+    if not case.bounds:
+        runs += [(plain, "the plain engine ", switches) for switches in SWITCHES]
     complaints = []
-    for switches in SWITCHES:
-        run = run_tool(binary, folder, [*switches, *case.args])
+    for tool, engine, switches in runs:
+        under = f"{engine}under {' '.join(switches) or 'no switch'}"
+        run = run_tool(tool, folder, [*switches, *case.args])
         if run.returncode == 0:
-            complaints += differences(f"stdout under {' '.join(switches)}", case.stdout, run.stdout)
-        elif not is_refused(binary, folder, switches, case.args, run):
-            complaints += [f"fails under {' '.join(switches)}:", *lines_of(run.stderr)]
+            complaints += differences(f"stdout of {under}", case.stdout, run.stdout)
+        elif not is_refused(tool, folder, switches, case.args, run):
+            complaints += [f"fails {under}:", *lines_of(run.stderr)]
     return complaints
 
 
-def complaints_about(case, binary, folder):
+def complaints_of_run(case, binary, folder, engine):
     write_files(folder, case.files)
     run = run_tool(binary, folder, case.args)
-    complaints = differences("stdout", case.stdout, run.stdout)
-    complaints += differences("stderr", case.stderr, run.stderr)
+    complaints = differences(f"stdout{engine}", case.stdout, run.stdout)
+    complaints += differences(f"stderr{engine}", case.stderr, run.stderr)
     status = int(bool(case.stderr)) if case.status is None else case.status
     if run.returncode != status:
-        complaints.append(f"exit status {run.returncode}, expected {status}")
+        complaints.append(f"exit status {run.returncode}{engine}, expected {status}")
     for name, expected in case.outputs.items():
         if (folder / name).is_file():
-            complaints += differences(name, expected, (folder / name).read_bytes())
+            complaints += differences(f"{name}{engine}", expected, (folder / name).read_bytes())
         else:
-            complaints.append(f"{name} was not written")
-    return complaints or disagreements(case, binary, folder)
+            complaints.append(f"{name} was not written{engine}")
+    return complaints
+
+
+def complaints_about(case, binaries, folder):
+    complaints = complaints_of_run(case, binaries[0], folder, "")
+    if not complaints and not case.bounds:
+        with tempfile.TemporaryDirectory() as own_folder:
+            complaints = complaints_of_run(case, binaries[1], pathlib.Path(own_folder),
+                                           " of the plain engine")
+    return complaints or disagreements(case, binaries, folder)
 
 
 def main(read, usage):
-    if len(sys.argv) < 3:
+    if len(sys.argv) < 4:
         sys.exit(usage)
     sys.stdout.reconfigure(errors="backslashreplace")
-    binary = pathlib.Path(sys.argv[1]).resolve()
+    binaries = [pathlib.Path(name).resolve() for name in sys.argv[1:3]]
     total = failed = 0
-    for path in map(pathlib.Path, sys.argv[2:]):
+    for path in map(pathlib.Path, sys.argv[3:]):
         for case in read(path):
             with tempfile.TemporaryDirectory() as folder:
                 try:
-                    complaints = complaints_about(case, binary, pathlib.Path(folder))
+                    complaints = complaints_about(case, binaries, pathlib.Path(folder))
                 except subprocess.TimeoutExpired as overrun:
                     complaints = [str(overrun)]
             total += 1

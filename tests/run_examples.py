@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the examples of Markdown pages through the tool: run_examples.py BINARY PAGE...
+"""Runs the examples of Markdown pages through the tool: run_examples.py BINARY PLAIN_BINARY PAGE...
 
 A block marked "xquery" is a query, and the next block is what it prints: "text" on standard output,
 or "stderr". A first line "# korvu OPTIONS" gives its options. A block marked "xml" is a file for

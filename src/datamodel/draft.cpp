@@ -8,6 +8,7 @@
 
 #include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
+#include "foundations/memos.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/platform.hpp"
 
@@ -196,12 +197,13 @@ std::size_t draft::extent(std::size_t enough) const {
   return nodes;
 }
 
-const atomic_value& draft::string_value() const {
-  if (has_string_value_) return remembered_strings().at(this);
+atomic_value draft::string_value() const {
+  if (has_string_value_ && memos_may_answer()) return remembered_strings().at(this);
   std::string text;
   append_string_value(text);
-  const atomic_value& value = remembered_strings()[this] =
-      atomic_value::copy_text(AtomicString, text);
+  atomic_value value = atomic_value::copy_text(AtomicString, text);
+  if (!memos_may_answer()) return value;
+  remembered_strings()[this] = value;
   has_string_value_ = true;
   return value;
 }

@@ -64,7 +64,7 @@ class draft : public ref_counted {
 
   // The string value of a document or an element, as an xs:string. It is read from the content
   // without building a tree, and remembered until the draft has its tree.
-  const atomic_value& string_value() const;
+  atomic_value string_value() const;
 
   // A tree with the draft's nodes that the draft does not keep. Only its content has any meaning.
   ref<const tree> sketch() const { return awaits_place_ ? tree_ : build(document_, false); }

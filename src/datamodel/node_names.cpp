@@ -29,10 +29,7 @@ node_index own_attribute(place element, const node_filter& filter) {
 
 // The value of the nearest xml:lang or xml:base attribute on the element or an ancestor.
 //
-// The walk up stops at the first element whose answer is known, and a second walk leaves the
-// answer with every element that the first one passed, so the lookups for all elements of a tree
-// take linear time in all. An answer is kept as the attribute's index plus one, or as no_parent
-// where there is no such attribute.
+// An answer is the attribute's index plus one, or no_parent where there is no such attribute.
 std::optional<std::string_view> get_scoped_attribute(place element, inherited what) {
   static const std::array filters = {
       node_filter(axis::attribute, NameTest<rqname>{{namespace_uri(namespaces::xml_uri), "lang"}}),
@@ -40,27 +37,14 @@ std::optional<std::string_view> get_scoped_attribute(place element, inherited wh
   };
   const node_filter& filter = filters[static_cast<int>(what)];
   const tree& owner = element.owner;
-  const std::span<node_index> answers = owner.inherited_from(what);
   const auto is_holder = [&](node_index node) {
     return node != no_parent && owner[node].kind == ElementNode;
   };
-  node_index answer = no_parent;
-  node_index holder = element.index;
-  for (; is_holder(holder); holder = owner[holder].parent) {
-    if (answers[holder] != 0) {
-      answer = answers[holder];
-      break;
-    }
+  const auto own = [&](node_index holder) {
     const node_index found = own_attribute({owner, holder}, filter);
-    if (found != no_parent) {
-      answer = found + 1;
-      break;
-    }
-  }
-  for (node_index passed = element.index; passed != holder; passed = owner[passed].parent) {
-    answers[passed] = answer;
-  }
-  if (is_holder(holder)) answers[holder] = answer;
+    return found == no_parent ? node_index{0} : found + 1;
+  };
+  const node_index answer = owner.inherited_answer(what, element.index, is_holder, own);
   if (answer == no_parent) return std::nullopt;
   return owner.text(answer - 1);
 }

@@ -52,7 +52,7 @@ atomic_value nodeStringValue(const node& source, atomic_type type) {
     return text->share_text(type, text->text());
   if (pending->kind() != ElementNode && pending->kind() != DocumentNode)
     return nodeStringValue(place{*pending->sketch(), 0}, type);
-  const atomic_value& text = pending->string_value();
+  const atomic_value text = pending->string_value();
   return text.share_text(type, text.text());
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundations/assertion.hpp"
 #include "foundations/error.hpp"
+#include "foundations/memos.hpp"
 
 namespace korvu {
 namespace {
@@ -198,8 +199,9 @@ std::span<item> sequence::edit() {
 std::pair<std::span<const item>, std::span<const item>> sequence::not_yet_passed(
     std::uint32_t test, std::size_t start) const {
   const std::span<const item> tested = from(start);
+  if (!has_block() || !memos_may_answer()) return {tested, {}};
   const passed_run& last = last_passed(test);
-  if (!has_block() || last.block != shared_.items || last.test != test) return {tested, {}};
+  if (last.block != shared_.items || last.test != test) return {tested, {}};
   const std::size_t begin = shared_.offset + start;
   const std::size_t end = run_end();
   if (last.to <= begin || last.from >= end) return {tested, {}};
@@ -209,7 +211,7 @@ std::pair<std::span<const item>, std::span<const item>> sequence::not_yet_passed
 }
 
 void sequence::passed(std::uint32_t test, std::size_t start) const {
-  if (!has_block()) return;
+  if (!has_block() || !memos_may_answer()) return;
   passed_run& last = last_passed(test);
   std::size_t begin = shared_.offset + start;
   std::size_t end = run_end();

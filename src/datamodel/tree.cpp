@@ -74,26 +74,14 @@ std::vector<const declared_namespaces::binding*> tree::declarations_in_scope(
   return in_scope;
 }
 
-// Each lookup remembers its answer for the elements that it passed, so that the lookups for all
-// the elements of a deep tree take linear time together.
 node_index tree::declaring_element(node_index node) const {
   if (node == no_parent) return no_parent;
-  const std::span<node_index> answers = inherited_from(inherited::declarations);
-  node_index answer = no_parent;  // the element's index plus one, or no_parent for none
-  node_index holder = node;
-  for (; holder != no_parent; holder = (*this)[holder].parent) {
-    if (answers[holder] != 0) {
-      answer = answers[holder];
-      break;
-    }
-    if (!declarations(holder).empty()) {
-      answer = holder + 1;
-      break;
-    }
-  }
-  for (node_index passed = node; passed != holder; passed = (*this)[passed].parent)
-    answers[passed] = answer;
-  if (holder != no_parent) answers[holder] = answer;
+  const auto can_hold = [](node_index holder) { return holder != no_parent; };
+  const auto own = [&](node_index holder) {
+    return declarations(holder).empty() ? node_index{0} : holder + 1;
+  };
+  // The element's index plus one, or no_parent for none.
+  const node_index answer = inherited_answer(inherited::declarations, node, can_hold, own);
   return answer == no_parent ? no_parent : answer - 1;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "datamodel/nodeid.hpp"
+#include "foundations/memos.hpp"
 #include "foundations/syntax/model.hpp"
 #include "foundations/values/atomic_value.hpp"
 #include "parsing/xml/flat_tree.hpp"
@@ -173,10 +174,33 @@ class tree : public ref_counted {
   // Newest first.
   std::vector<model_ptr>& annotations(node_index node);
 
-  // By node, what lookups of `what` have found out (node_names.cpp, and declarations_in_scope),
-  // 0 where they have not. The pages that no lookup writes take no memory, and a deletion forgets
-  // everything.
-  std::span<node_index> inherited_from(inherited what) const;
+  // What the node inherits as `what`, as a number that is never 0: `own(holder)` says what a node
+  // has of its own, 0 for nothing, and the walk goes up through the nodes that `can_hold` while
+  // they have nothing. Each lookup remembers its answer for the nodes that it passed, so that the
+  // lookups for all the nodes of a deep tree take linear time together; a deletion forgets them.
+  template <typename Holds, typename Own>
+  node_index inherited_answer(inherited what, node_index node, Holds can_hold, Own own) const {
+    const bool remembers = memos_may_answer();
+    const std::span<node_index> answers =
+        remembers ? inherited_from(what) : std::span<node_index>();
+    node_index answer = no_parent;
+    node_index holder = node;
+    for (; can_hold(holder); holder = (*this)[holder].parent) {
+      if (remembers && answers[holder] != 0) {
+        answer = answers[holder];
+        break;
+      }
+      if (const node_index found = own(holder); found != 0) {
+        answer = found;
+        break;
+      }
+    }
+    if (!remembers) return answer;
+    for (node_index passed = node; passed != holder; passed = (*this)[passed].parent)
+      answers[passed] = answer;
+    if (can_hold(holder)) answers[holder] = answer;
+    return answer;
+  }
 
   bool has_deletions() const { return side_ && !side_->deleted_at.empty(); }
   bool is_deleted(node_index node) const { return (*this)[node].flags & entry_flag::deleted; }
@@ -229,6 +253,9 @@ class tree : public ref_counted {
   side_tables& side();
   // The nearest element at or above `node` that declares namespaces; no_parent for none.
   node_index declaring_element(node_index node) const;
+  // By node, what lookups of `what` have found out, 0 where they have not. The pages that no lookup
+  // writes take no memory.
+  std::span<node_index> inherited_from(inherited what) const;
   stored_value_of find_stored_value(node_index node, moment when) const;
   bool lost_text(node_index node, moment when) const;
   void mark_deleted(node_index node, moment when);

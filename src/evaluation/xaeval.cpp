@@ -7,6 +7,7 @@
 #include "evaluation/operations/plain.hpp"
 #include "foundations/block_sharing.hpp"
 #include "foundations/local_array.hpp"
+#include "foundations/memos.hpp"
 #include "foundations/overloaded.hpp"
 
 namespace korvu {
@@ -15,9 +16,11 @@ struct linked_expression::program {
   linked_program linked;
   std::optional<sequence> context_items;  // the environment's own
   bool share_blocks = true;
+  bool remember = true;
 
   sequence run(const sequence* context) const {
     const block_sharing sharing(share_blocks);
+    const memo_answers memos(remember);
     local_array<const sequence*, 32> variables(linked.main.frame_size);
     variables[0] = context;
     sequence result;
@@ -29,8 +32,8 @@ struct linked_expression::program {
 linked_expression::linked_expression(const typing_env& types, const eenv& bindings,
                                      const nsenv& namespaces, const cexpr_ptr& expression,
                                      link_options options) {
-  auto built =
-      std::make_shared<program>(program{{namespaces, types.schemaenv()}, {}, options.share_blocks});
+  auto built = std::make_shared<program>(
+      program{{namespaces, types.schemaenv()}, {}, options.share_blocks, options.remember});
   if (const sequence* context = bindings.find_variable(kvu_dot())) built->context_items = *context;
   linker::link_program(built->linked, types, bindings, expression, options);
   program_ = std::move(built);

@@ -27,10 +27,29 @@ struct link_options {
   // A sequence or a text grows in place at either end of a block that others share too. Off, it
   // grows in place only in a block of its own, and otherwise copies.
   bool share_blocks = true;
+  // The memos of typing, of the data model and of the projecting loader answer from what they
+  // worked out before (foundations/memos.hpp). Off, each works its answer out again.
+  bool remember = true;
 
-  // Every fast path off: the plain engine that the others are compared with.
-  static constexpr link_options plain() { return {false, false, false, false, false}; }
+  // Every fast path off: the plain engine that the others are compared with. Each is named, and
+  // the assertion below refuses a switch that this list leaves out.
+  static constexpr link_options plain() {
+    return {.fuse = false,
+            .cache_invariants = false,
+            .build_in_place = false,
+            .take_arguments = false,
+            .share_blocks = false,
+            .remember = false};
+  }
 };
+
+// A switch added above stops this binding from compiling until it is named here too, and the
+// assertion then holds only if plain() turns it off.
+constexpr bool is_all_off(link_options links) {
+  const auto [fuse, invariants, in_place, arguments, blocks, memos] = links;
+  return !(fuse || invariants || in_place || arguments || blocks || memos);
+}
+static_assert(is_all_off(link_options::plain()));
 
 // An expression, with the functions that it can reach, ready to be run any number of times. It
 // keeps what it needs of the environments, whose variables it sees as they were when it was linked.

@@ -5,7 +5,7 @@
 // its runs: a value then grows in place only in a block that it alone holds, and otherwise copies.
 #pragma once
 
-#include <utility>
+#include "foundations/scoped_flag.hpp"
 
 namespace korvu {
 
@@ -15,15 +15,6 @@ inline bool& blocks_may_be_shared() {
 }
 
 // Sets the rule for the life of this object.
-class block_sharing {
- public:
-  explicit block_sharing(bool allowed) : saved_(std::exchange(blocks_may_be_shared(), allowed)) {}
-  block_sharing(const block_sharing&) = delete;
-  block_sharing& operator=(const block_sharing&) = delete;
-  ~block_sharing() { blocks_may_be_shared() = saved_; }
-
- private:
-  bool saved_;
-};
+using block_sharing = scoped_flag<blocks_may_be_shared>;
 
 }  // namespace korvu

@@ -6,6 +6,7 @@
 #include "foundations/platform.hpp"
 #include "foundations/stack_guard.hpp"
 #include "toplevel/command_line.hpp"
+#include "toplevel/pipeline_settings.hpp"
 
 int main(int count, char** words) {
   // Before any file is opened, so that none takes the place of a closed stream.
@@ -14,6 +15,10 @@ int main(int count, char** words) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   korvu::enlarge_stack();
+#ifdef KORVU_PLAIN_ENGINE
+  // The build that the case files compare the tool with: the plain engine, every fast path off.
+  korvu::toputils::settings().links = korvu::link_options::plain();
+#endif
   const int status = korvu::xmlquery::exec({words, words + count});
 #ifdef KORVU_ADDRESS_SANITIZER
   // Leaks are looked for only on a normal way out.

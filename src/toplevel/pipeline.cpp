@@ -4,6 +4,7 @@
 #include "datamodel/store.hpp"
 #include "evaluation/xaeval.hpp"
 #include "foundations/error.hpp"
+#include "foundations/memos.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/overloaded.hpp"
 #include "foundations/syntax/print_core.hpp"
@@ -79,7 +80,8 @@ void loop_step_cexpr(const query_env& env, cexpr_ptr expression) {
   }
   if (now.evaluation_on) {
     const sequence result = wrap_monitor({phase_kind::evaluation}, [&] {
-      return xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, expression);
+      return xaeval::eval_cexpr(env.types, env.bindings, env.namespaces, expression,
+                                settings().links);
     });
     sections.result.print([&](formatter& out) {
       wrap_monitor({phase_kind::serialization}, [&] { datamodel::fserialize_result(out, result); });
@@ -106,8 +108,9 @@ void loop_step_cupdate(const query_env& env, cupdate update) {
     sections.optimized.print(with(print_core_update, update));
   }
   if (now.evaluation_on) {
-    wrap_monitor({phase_kind::evaluation},
-                 [&] { xaeval::eval_cupdate(env.types, env.bindings, env.namespaces, update); });
+    wrap_monitor({phase_kind::evaluation}, [&] {
+      xaeval::eval_cupdate(env.types, env.bindings, env.namespaces, update, settings().links);
+    });
     sections.result.print([](formatter&) {});
   }
 }
@@ -116,6 +119,8 @@ void loop_step_cupdate(const query_env& env, cupdate update) {
 
 void eval_query_file(const std::string& file_name) {
   setup(80, 70);
+  // Typing and projection come before the linked runs, which set the rule again for themselves.
+  const memo_answers memos(settings().links.remember);
   if (!conf::settings().normalization_on) {
     parseutil::parseFXQuery(file_name);
     return;

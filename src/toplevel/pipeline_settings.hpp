@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "evaluation/xaeval.hpp"
 #include "foundations/formatter.hpp"
 
 namespace korvu::toputils {
@@ -14,6 +15,8 @@ struct pipeline_settings {
   std::optional<std::string> context_file;
   // Receives each statement in a form that can be run again. Null unless that is asked for.
   std::shared_ptr<formatter> pretty_formatter;
+  // The fast paths that the tool runs queries with. Only the tests' build of it turns them off.
+  link_options links;
 };
 
 inline pipeline_settings& settings() {

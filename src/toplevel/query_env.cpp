@@ -5,6 +5,7 @@
 #include "evaluation/builtins/registry.hpp"
 #include "evaluation/xaeval.hpp"
 #include "foundations/conf.hpp"
+#include "toplevel/pipeline_settings.hpp"
 #include "types/typing/typing.hpp"
 
 namespace korvu::toputils {
@@ -46,7 +47,8 @@ query_env init_query_env(const schema& types, const nsenv& namespaces, const cor
   const core_module prolog =
       conf::settings().optimization_on ? rewriter.main_toplevel_simplify(typing, module) : module;
   eenv bindings = with_values(eenv::generate_eenv(prolog), externals);
-  bindings = xaeval::eval_toplevel(typing, std::move(bindings), namespaces, prolog);
+  bindings =
+      xaeval::eval_toplevel(typing, std::move(bindings), namespaces, prolog, settings().links);
   return {typing, std::move(bindings), namespaces, std::move(rewriter)};
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "foundations/error.hpp"
+#include "foundations/memos.hpp"
 
 namespace korvu {
 namespace {
@@ -47,7 +48,8 @@ bool reaches_every_node_below(std::span<const path_step> rest) {
 
 }  // namespace
 
-path_matcher::path_matcher(std::span<const projection_path> paths) {
+path_matcher::path_matcher(std::span<const projection_path> paths)
+    : remembers_(memos_may_answer()) {
   for (const projection_path& path : paths) {
     const position first = links_.size();
     first_steps_.push_back(first);
@@ -90,7 +92,7 @@ projection_action path_matcher::one_step(const tested_node& child) {
   seen_ += static_cast<char>(child.kind);
   (seen_ += child.name) += '\0';
   seen_ += child.uri;
-  if (!is_text) {
+  if (!is_text && remembers_) {
     if (const auto known = decided_.find(seen_); known != decided_.end()) {
       if (is_element) remember_element(parent, child, known->second);
       return taken(known->second);
@@ -104,12 +106,12 @@ projection_action path_matcher::one_step(const tested_node& child) {
     if (eval_node_test(step.test, child)) reach(next + 1, child);
   }
   const decision decided{action(), needs_attributes_, set_of_pending()};
-  if (is_text) {
+  if (remembers_ && is_text) {
     text_decisions_[parent] = decided;
-  } else if (decided_.size() < most_decisions) {
+  } else if (remembers_ && decided_.size() < most_decisions) {
     decided_.emplace(seen_, decided);
   }
-  if (is_element) remember_element(parent, child, decided);
+  if (remembers_ && is_element) remember_element(parent, child, decided);
   return taken(decided);
 }
 
@@ -201,6 +203,7 @@ projection_action path_matcher::action() const {
 }
 
 bool path_matcher::keeps_whole_subtree(std::span<const position> pending) const {
+  if (!remembers_) return false;
   const auto keeps_all = [&](position next) { return links_[next].keeps_all_below; };
   const auto may_come_back = [&](position next) { return links_[next].reverse_ahead.has_value(); };
   return std::any_of(pending.begin(), pending.end(), keeps_all) &&

@@ -87,6 +87,8 @@ class path_matcher {
   bool keeps_whole_subtree(std::span<const position> pending) const;
   void refuse_reverse_steps(position next) const;
 
+  // Whether decisions are remembered, and whole subtrees are kept without testing their nodes.
+  bool remembers_;
   std::vector<link> links_;
   std::vector<position> first_steps_;
   std::vector<std::vector<position>> sets_;  // by their numbers

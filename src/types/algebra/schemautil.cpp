@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "foundations/memos.hpp"
 #include "foundations/overloaded.hpp"
 #include "types/schema/model_structure.hpp"
 #include "types/schema/predefined_types.hpp"
@@ -83,7 +84,7 @@ bool all_leaves(type_walk& walk, function_ref<bool(const model_ptr&)> holds,
 bool matches_nothing(type_walk& walk, const model_ptr& type);
 
 bool remembered_matches_nothing(type_walk& walk, const model_ptr& type) {
-  if (!is_composite(type)) return matches_nothing(walk, type);
+  if (!is_composite(type) || !memos_may_answer()) return matches_nothing(walk, type);
   ref<valueless_memo>& memo = walk.types.derived().valueless;
   if (!memo) memo = make_ref<valueless_memo>();
   if (const auto known = memo->answers.find(type.get()); known != memo->answers.end()) {

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "foundations/conf.hpp"
+#include "foundations/memos.hpp"
 #include "foundations/overloaded.hpp"
 #include "foundations/syntax/print_types.hpp"
 #include "types/algebra/label_index.hpp"
@@ -308,8 +309,7 @@ class simplifier {
   }
 
   model_ptr pass_content(const model_ptr& content) {
-    // The trace shows every union each time that it is rebuilt.
-    if (conf::settings().debug_on) return pass(content);
+    if (!remembers()) return pass(content);
     auto& contents = memo_of(types_).contents;
     auto known = contents.find(content.get());
     if (known == contents.end()) {
@@ -373,12 +373,15 @@ class simplifier {
     return changed(fmkmodel(Occurrence{body, range.min, range.max}, body->loc));
   }
 
-  // The trace shows every step of every pass.
   bool is_fixed(const model_ptr& type) const {
-    return !conf::settings().debug_on && memo_of(types_).fixed.contains(type.get());
+    return remembers() && memo_of(types_).fixed.contains(type.get());
   }
 
+  // The trace shows every step of every pass, and so every union each time that it is rebuilt.
+  static bool remembers() { return !conf::settings().debug_on && memos_may_answer(); }
+
   void remember_fixed(const model_ptr& type) const {
+    if (!remembers()) return;
     auto& fixed = memo_of(types_).fixed;
     if (fixed.size() > simplification_memo::capacity) fixed.clear();
     fixed.try_emplace(type.get(), type);

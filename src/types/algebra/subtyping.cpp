@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "foundations/memos.hpp"
 #include "types/algebra/content_matching.hpp"
 #include "types/algebra/schemautil.hpp"
 #include "types/schema/model_structure.hpp"
@@ -175,7 +176,9 @@ error::query alone(const schema& types, const model_pair& question, error::query
 }  // namespace
 
 bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big) {
-  subtype_memo& memo = memo_of(types);
+  // Without memos, each question starts from nothing and leaves nothing behind.
+  subtype_memo fresh;
+  subtype_memo& memo = memos_may_answer() ? memo_of(types) : fresh;
   model_pair question{small, big};
   if (const auto known = memo.answers.find(question); known != memo.answers.end()) {
     return known->second;

@@ -13,6 +13,7 @@
 #include "datamodel/store.hpp"
 #include "evaluation/xaeval.hpp"
 #include "foundations/conf.hpp"
+#include "foundations/memos.hpp"
 #include "normalization/projection/path_analysis.hpp"
 #include "parsing/query/parseutil.hpp"
 #include "query_generator.hpp"
@@ -48,10 +49,16 @@ constexpr switches others[] = {
     {.name = "not built in place", .links = without(&link_options::build_in_place)},
     {.name = "no arguments taken", .links = without(&link_options::take_arguments)},
     {.name = "no shared blocks", .links = without(&link_options::share_blocks)},
+    {.name = "no memos", .links = without(&link_options::remember)},
     {.name = "optimised, plain", .links = plain, .optimise = true},
     {.name = "optimised", .optimise = true},
     {.name = "typed and optimised", .optimise = true, .type = true},
+    {.name = "typed and optimised, plain", .links = plain, .optimise = true, .type = true},
     {.name = "projected", .optimise = true, .project = path_analysis::query_path_analysis},
+    {.name = "projected, plain",
+     .links = plain,
+     .optimise = true,
+     .project = path_analysis::query_path_analysis},
     {.name = "projected tightly", .project = path_analysis::query_path_analysis_optim},
 };
 
@@ -121,6 +128,8 @@ class query_files {
 
 outcome run(const std::string& query, bool keeps_whitespace, const query_files& files,
             const switches& with) {
+  // Typing and the loading of the documents see the memos' rule too, not only the linked runs.
+  const memo_answers memos(with.links.remember);
   files.forget();
   conf::global_settings& settings = conf::settings();
   settings.pi_and_comments_on = true;
