@@ -39,17 +39,22 @@ struct join_rules {
   std::optional<atomic_type> typed;  // the type of both operands of a typed variant of eq
 };
 
-// key = probe, or key eq probe, or a typed variant of eq that static typing chose.
+// key = probe, or key eq probe, or a typed variant of eq that static typing chose; or where
+// `negated`, the negation of one.
 struct join_shape {
   cexpr_ptr key;  // reads the item
   cexpr_ptr probe;
   join_rules rules;
+  bool negated = false;
 };
 
 // The equality that the condition computes, with `key` the side that `reads_item` says depends on
-// the item and `probe` the side that does not.
+// the item and `probe` the side that does not, or its negation: not(C) for such an equality C, and
+// where `takes_inequality`, an inequality, which is the negation of the equality where each side
+// has one value. Only a quantifier gains by that: a filter keeps most items either way.
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
-                                  function_ref<bool(const cexpr_ptr&)> reads_item);
+                                  function_ref<bool(const cexpr_ptr&)> reads_item,
+                                  bool takes_inequality = false);
 
 // The join that a predicate computes, which must not depend on the position.
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter);
@@ -66,14 +71,31 @@ class join {
     const cexpr_ptr& source;
     operand linked;
     std::size_t first_read;
+    // Whether the plain operation runs over this same input, which it evaluates before anything
+    // else. The join then evaluates it for both: an error there is the plain operation's own, and
+    // a join that declines hands over what it evaluated, so that nothing is read twice, nor an
+    // argument found taken by the first read.
+    bool is_handed = true;
+    // A slot that the input reads in place of what was linked from `first_read` on; the cell
+    // depends only on the slots in use before it.
+    std::optional<slot> held = std::nullopt;
   };
   static std::optional<join> link(linker& state, const cexpr_ptr& expression,
                                   const join_shape& shape, const uqname& item,
                                   const std::optional<uqname>& position, input items);
 
   // Calls `keep` with each item that passes and its index in the input, in order. False, having
-  // called nothing, where the plain filter must decide.
-  bool select(frame variables, function_ref<void(std::size_t, const item&)> keep) const;
+  // called nothing, where the plain operation must decide: where the input `is_handed`, `handed`
+  // then holds it.
+  bool select(frame variables, function_ref<void(std::size_t, const item&)> keep,
+              sequence& handed) const;
+
+  // The join that passes the items that this one does not.
+  join negation() const {
+    join opposite = *this;
+    opposite.negated_ = !negated_;
+    return opposite;
+  }
 
  private:
   explicit join(const nsenv& namespaces) : namespaces_(&namespaces) {}
@@ -81,6 +103,7 @@ class join {
   std::unique_ptr<cell_contents> build(frame variables) const;
   const sequence& values_of(const operand& side, frame variables, sequence& scratch) const;
   const sequence* probe_values(frame variables, sequence& scratch) const;
+  bool decline(frame variables, std::unique_ptr<cell_contents>* own, sequence& handed) const;
 
   const nsenv* namespaces_;
   operand input_;
@@ -88,14 +111,18 @@ class join {
   std::optional<slot> position_;
   operand probe_;
   join_rules rules_ = {};
+  bool negated_ = false;
+  bool is_handed_ = true;
   std::optional<cell_ref> cell_;  // none where each run builds its own index
 };
 
-// Runs the join, or `plain` where the join declines.
+// Runs the join, or `plain` where the join declines. The input must not be handed over.
 operand with_join(join joined, operand plain);
 
-// for $x in E return if (C) then B else (), and some $x in E satisfies C, where C is a join.
+// for $x in E return if (C) then B else (), some $x in E satisfies C, and every $x in E satisfies
+// C, where C is a join.
 std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression);
 std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression);
+std::optional<operand> fuse_every_join(linker& state, const cexpr_ptr& expression);
 
 }  // namespace korvu::fused

@@ -205,17 +205,26 @@ std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression) {
     joined = join::link(state, expression, *join_test, kvu_dot(), std::nullopt,
                         {shape->input, input, first_read});
   }
-  operand filter = make_action(
-      [input = std::move(input), test = predicate(state, *shape)](frame variables, sequence& out) {
-        const evaluated items(input, variables);
-        test.select_runs(
-            variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
-            [&](std::size_t first, std::size_t count) {
-              if (count == 1) return out.push_back((*items)[first]);
-              out.append(items->slice(first, count));  // shares a long run with the input
-            });
-      });
-  return joined ? with_join(std::move(*joined), std::move(filter)) : filter;
+  const auto filter = [test = predicate(state, *shape)](frame variables, const sequence& items,
+                                                        sequence& out) {
+    test.select_runs(
+        variables, items.size(), [&](std::size_t index) { return items[index]; },
+        [&](std::size_t first, std::size_t count) {
+          if (count == 1) return out.push_back(items[first]);
+          out.append(items.slice(first, count));  // shares a long run with the input
+        });
+  };
+  if (!joined) {
+    return make_action([input = std::move(input), filter](frame variables, sequence& out) {
+      filter(variables, *evaluated(input, variables), out);
+    });
+  }
+  // The join evaluates the input, and where it declines, hands it to the plain filter.
+  return make_action([joined = std::move(*joined), filter](frame variables, sequence& out) {
+    sequence handed;
+    const auto keep = [&](std::size_t, const item& passed) { out.push_back(passed); };
+    if (!joined.select(variables, keep, handed)) filter(variables, handed, out);
+  });
 }
 
 }  // namespace korvu::fused

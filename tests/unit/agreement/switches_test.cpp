@@ -1,6 +1,7 @@
 // No switch may change an answer. The oracle is the plainest way to run a query: no optimiser, no
 // static typing, no projection and no fast path of the linker. Each fast path is also turned off
-// alone, so that a difference points at its switch.
+// alone, and each pair of them is turned on alone, so that a difference points at its switches: a
+// fast path may fail only beside another.
 //
 // For a longer search, set KORVU_QUERIES to the number of queries and KORVU_SEED to the first seed.
 #include <gtest/gtest.h>
@@ -40,8 +41,33 @@ constexpr link_options without(bool link_options::*fast_path) {
 }
 
 constexpr link_options plain = link_options::plain();
+
+// Two fast paths, and no other.
+constexpr link_options only(bool link_options::*first, bool link_options::*second) {
+  link_options links = plain;
+  links.*first = true;
+  links.*second = true;
+  return links;
+}
+
 constexpr switches oracle{.name = "plain", .links = plain};
 constexpr switches others[] = {
+    {.name = "fused, cells", .links = only(&link_options::fuse, &link_options::cache_invariants)},
+    {.name = "fused, in place", .links = only(&link_options::fuse, &link_options::build_in_place)},
+    {.name = "fused, taking", .links = only(&link_options::fuse, &link_options::take_arguments)},
+    {.name = "fused, shared", .links = only(&link_options::fuse, &link_options::share_blocks)},
+    {.name = "cells, in place",
+     .links = only(&link_options::cache_invariants, &link_options::build_in_place)},
+    {.name = "cells, taking",
+     .links = only(&link_options::cache_invariants, &link_options::take_arguments)},
+    {.name = "cells, shared",
+     .links = only(&link_options::cache_invariants, &link_options::share_blocks)},
+    {.name = "in place, taking",
+     .links = only(&link_options::build_in_place, &link_options::take_arguments)},
+    {.name = "in place, shared",
+     .links = only(&link_options::build_in_place, &link_options::share_blocks)},
+    {.name = "taking, shared",
+     .links = only(&link_options::take_arguments, &link_options::share_blocks)},
     {.name = "fast"},
     {.name = "not fused", .links = without(&link_options::fuse)},
     {.name = "no invariant cells", .links = without(&link_options::cache_invariants)},
