@@ -10,6 +10,7 @@
 
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/comparison_shape.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
@@ -581,6 +582,39 @@ std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
                  [&](const cexpr_ptr& side) { return facts.depends(side, dependence::on_dot); });
 }
 
+const uqname& handed_input() {
+  static const uqname name{namespace_prefix("kvu"), "handed input"};
+  return name;
+}
+
+bool judges_alone(linker& state, const filter_shape& filter) {
+  constexpr std::uint8_t not_alone =
+      dependence::on_position | dependence::on_last | dependence::constructs;
+  // A predicate that may give a number asks for a position.
+  return !state.facts().depends(filter.test, not_alone) &&
+         (filter.is_condition || !may_give(state, filter.test, item_kinds::numbers));
+}
+
+std::optional<split_join> as_split_join(linker& state, const filter_shape& filter) {
+  const cexpr_ptr* bare = &filter.test;
+  while (const cexpr_ptr* inner = operand_of(*bare, namespaces::fn_uri, "boolean")) bare = inner;
+  const std::optional<call_shape> call = as_call(state.facts(), *bare);
+  if (!call || call->arguments.size() != 2 || !call->source.name.is(namespaces::op_uri, "and") ||
+      !judges_alone(state, filter)) {
+    return std::nullopt;
+  }
+  for (const std::size_t joined : {0, 1}) {
+    split_join split{filter, filter, {}};
+    split.joined.test = call->arguments[joined];
+    std::optional<join_shape> test = as_join(state.facts(), split.joined);
+    if (!test) continue;
+    split.other.test = call->arguments[1 - joined];
+    split.test = std::move(*test);
+    return split;
+  }
+  return std::nullopt;
+}
+
 std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const join_shape& shape,
                                const uqname& item, const std::optional<uqname>& position,
                                input items) {
@@ -732,12 +766,6 @@ std::optional<join_shape> loop_join(survey& facts, const Loop& loop, const cexpr
       facts, condition,
       [&](const cexpr_ptr& side) { return free_variables(side).contains(loop.variable); },
       takes_inequality);
-}
-
-// A name that no query can write, for the input that a join hands to the plain loop.
-const uqname& handed_input() {
-  static const uqname name{namespace_prefix("kvu"), "handed input"};
-  return name;
 }
 
 // The plain loop or quantifier, over the input that the join hands it in `handed`.

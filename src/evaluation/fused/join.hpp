@@ -59,6 +59,24 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
 // The join that a predicate computes, which must not depend on the position.
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter);
 
+// Whether a filter judges each item alone, whatever items stand beside it: it asks for no position
+// and no size, and constructs nothing.
+bool judges_alone(linker& state, const filter_shape& filter);
+
+// A filter by a conjunction of a join with another condition, as a filter by the other condition
+// followed by the join. Both give the same items and fail alike, since the plain conjunction
+// evaluates both of its sides, and a join that would fail declines.
+struct split_join {
+  filter_shape other;
+  filter_shape joined;
+  join_shape test;
+};
+std::optional<split_join> as_split_join(linker& state, const filter_shape& filter);
+
+// A name that no query can write, for what a join evaluates once for itself and for the plain
+// operation that runs where it declines.
+const uqname& handed_input();
+
 class join {
  public:
   // The input, which `source` computes, is linked already, after `first_read`

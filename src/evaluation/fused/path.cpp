@@ -329,18 +329,6 @@ operand with_later_steps(linker& state, join joined, operand whole, const path_s
   });
 }
 
-// The parts of a conjunction, where the condition is one.
-std::optional<std::pair<cexpr_ptr, cexpr_ptr>> conjunction_of(survey& facts,
-                                                              const cexpr_ptr& test) {
-  const cexpr_ptr* bare = &test;
-  while (const cexpr_ptr* inner = operand_of(*bare, namespaces::fn_uri, "boolean")) bare = inner;
-  const std::optional<call_shape> call = as_call(facts, *bare);
-  if (!call || call->arguments.size() != 2 || !call->source.name.is(namespaces::op_uri, "and")) {
-    return std::nullopt;
-  }
-  return std::pair(call->arguments[0], call->arguments[1]);
-}
-
 // The filters of a step, in an order that gives the same nodes, with last one that a join serves.
 struct joined_filters {
   std::vector<filter_shape> filters;
@@ -348,48 +336,27 @@ struct joined_filters {
 };
 
 // A filter that ignores the position may move past filters that judge each node alone, and a
-// conjunction of a join with another condition may be split in two, the other first, since the
-// plain conjunction evaluates both. The join then sees the nodes that the filters before it pass
-// from every context at once. Filters that move before it see nodes that it would reject, which
-// is why they must not construct: where one fails, the join declines, and the path runs as written.
+// conjunction of a join with another condition may be split in two (as_split_join). The join then
+// sees the nodes that the filters before it pass from every context at once. Filters that move
+// before it see nodes that it would reject, which is why they must not construct: where one fails,
+// the join declines, and the path runs as written.
 std::optional<joined_filters> with_join_last(linker& state, std::vector<filter_shape> filters) {
-  survey& facts = state.facts();
-  // A predicate that may give a number asks for a position.
-  const auto judges_alone = [&](const filter_shape& filter) {
-    constexpr std::uint8_t not_alone =
-        dependence::on_position | dependence::on_last | dependence::constructs;
-    return !facts.depends(filter.test, not_alone) &&
-           (filter.is_condition || !may_give(state, filter.test, item_kinds::numbers));
-  };
   bool later_alone = true;
   for (std::size_t j = filters.size(); j-- > 0 && later_alone;) {
     filter_shape& filter = filters[j];
-    if (std::optional<join_shape> test = as_join(facts, filter)) {
+    if (std::optional<join_shape> test = as_join(state.facts(), filter)) {
       std::rotate(filters.begin() + static_cast<std::ptrdiff_t>(j),
                   filters.begin() + static_cast<std::ptrdiff_t>(j) + 1, filters.end());
       return joined_filters{std::move(filters), std::move(*test)};
     }
-    const auto parts = conjunction_of(facts, filter.test);
-    if (parts && judges_alone(filter)) {
-      for (const auto& [joined, other] : {*parts, std::pair(parts->second, parts->first)}) {
-        filter_shape part = filter;
-        part.test = joined;
-        std::optional<join_shape> test = as_join(facts, part);
-        if (!test) continue;
-        filter.test = other;
-        filters.push_back(std::move(part));
-        return joined_filters{std::move(filters), std::move(*test)};
-      }
+    if (std::optional<split_join> split = as_split_join(state, filter)) {
+      filter = std::move(split->other);
+      filters.push_back(std::move(split->joined));
+      return joined_filters{std::move(filters), std::move(split->test)};
     }
-    later_alone = judges_alone(filter);
+    later_alone = judges_alone(state, filter);
   }
   return std::nullopt;
-}
-
-// A name that no query can write, for the start of a path that a join serves.
-const uqname& held_start() {
-  static const uqname name{namespace_prefix("kvu"), "held start"};
-  return name;
 }
 
 // A predicate that ignores positions may as well filter the nodes of the whole path up to its step,
@@ -417,11 +384,11 @@ std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expressi
     std::optional<linker::scope> held;
     if (shape.start) {
       start = state.link(shape.start);
-      held.emplace(state, held_start());
+      held.emplace(state, handed_input());
     }
     const auto from_start = [&](const path_shape& part) {
       if (!held) return make_operand<path>(state, part);
-      return make_operand<path>(state, plain::link_variable(state, held_start()), false, part);
+      return make_operand<path>(state, plain::link_variable(state, handed_input()), false, part);
     };
     std::optional<join> joined =
         join::link(state, expression, reordered->test, kvu_dot(), std::nullopt,

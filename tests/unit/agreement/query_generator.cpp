@@ -43,6 +43,7 @@ const std::map<char, sort_templates> templates = {
             "(for %$n in %N %+return $d//b[. = %v/@k])", "grown(%i, %N)",
             "(for %$n in %N %+return $d//%T[%=P][@k = %v/@k][%=P])",
             "(for %$n in %N %+return $d//%T[@k = %v/@k and %=b])",
+            "(for %$n in %N %+return (%N)[%=b and . = %v/@k])",
             "(for %$n in %N %+return $d//%T[not(@k = %v/@k)])", "$d//%T[not(@k = %N/@k)]",
             "(for %$n in %N %+return (%N)[expanded-QName('u', name()) = expanded-QName('u', name(%v))])",
             "(for %$n in %N %+return (%N)[xs:anyURI(string(@k)) = xs:anyURI(string(%v/@k))])",
