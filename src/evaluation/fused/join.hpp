@@ -4,9 +4,9 @@
 // The first run builds a hash index of the sequence by its items' keys, in a cell of the outermost
 // level that the sequence and the keys do not depend on (invariants.hpp). Each run then probes the
 // index with its own values, and gives the items that have a matching key, once each and in the
-// order of the sequence, as the plain filter does. Where no loop repeats the filter, or the
-// sequence changes with each run, a probe of several values still pays for an index of its own run,
-// since the plain filter would compare each of them with each item.
+// order of the sequence, as the plain filter does; a negated join gives the others. Where no loop
+// repeats the filter, or the sequence changes with each run, a probe of several values still pays
+// for an index of its own run, since the plain filter would compare each of them with each item.
 //
 // The comparison keeps its exact meaning. An untyped value beside a string or another untyped value
 // compares as a string, beside a number as a double; NaN equals nothing. Numbers are kept by the
@@ -14,11 +14,15 @@
 // and doubles by their value. A probe looks up each kind as the comparison promotes one of the two,
 // so 1, 1.0 and 1e0 meet, and 0.1 and 0.10000000000000000001 differ, though both equal 0.1e0. The
 // promoted keys of the exact ones are made when a probe first needs them. A typed variant promotes
-// both of its operands, so its keys and probes are promoted as they arrive. Where some pair of
-// values would be an error, or is of a type that has no hash here (a date, a QName), or where
+// both of its operands, so its keys and probes are promoted as they arrive. Booleans, URIs and
+// QNames are kept by value, and an untyped value beside one of them is cast to its type. Where some
+// pair of values would be an error, or is of a type that has no hash here (a date), or where
 // computing a key or a probe fails, the join declines, and the plain filter runs instead, so
 // that it decides on the error too. The keys and the probe never print nor construct nodes, so
-// computing them in another order than the plain filter does changes nothing else.
+// computing them in another order than the plain filter does changes nothing else. A join that
+// declines after evaluating its input hands it to the plain operation, which would evaluate it
+// first: evaluating it again would cost as much again, and would find an argument that the first
+// read took empty.
 #pragma once
 
 #include <memory>
