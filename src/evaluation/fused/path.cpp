@@ -329,7 +329,8 @@ operand with_later_steps(linker& state, join joined, operand whole, const path_s
   });
 }
 
-// The filters of a step, in an order that gives the same nodes, with last one that a join serves.
+// The filters of a step, in an order that gives the same nodes, the last of them one that a join
+// serves.
 struct joined_filters {
   std::vector<filter_shape> filters;
   join_shape test;
