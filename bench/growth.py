@@ -288,6 +288,34 @@ JOINS = [
           "count($s[. = $i * 1.5])))", n=50000),
     Shape("range-against-sequence", "let $r := ({n} idiv 2) to {n} "
           "return count((1 to {n})[. = $r])", n=200000),
+    # A join beside other predicates of its step, before or after it or joined to it by `and`.
+    Shape("join-beside-predicates", "sum(for $c in $d//customer return "
+          "count($d//order[@customer = $c/@id][count(line) > 3]))", n=1, megabytes=16,
+          stream=True, switches=PROJECTED),
+    Shape("join-in-conjunction", "sum(for $c in $d//customer return "
+          "count($d//order[line/@qty > 8 and @customer = $c/@id]))", n=1, megabytes=16,
+          stream=True, switches=PROJECTED),
+    Shape("static-join-beside-predicates", "sum(for $c in $d/shop/customers/customer return "
+          "count($d/shop/customers/customer[age > 50][name = $c/name][city != 'x']))", n=1,
+          megabytes=8, switches=UNTYPED + ("static", "projection")),
+    # Joins that keep what does not match, and `every` with `!=`.
+    Shape("negated-join", "(count($d//order[not(@customer = $d//customer[age > 50]/@id)]), "
+          "let $ids := $d//customer[age > 50]/@id return count($d//order[not(@customer = $ids)]))",
+          n=1, megabytes=16, stream=True, switches=PROJECTED),
+    Shape("negated-text-join", "count($d/shop/customers/customer"
+          "[not(name = $d/shop/customers/customer[age > 50]/name)])", n=1, megabytes=8,
+          switches=UNTYPED + ("static", "projection")),
+    Shape("every-unequal", "count(for $c in $d//customer where every $o in $d//order "
+          "satisfies $o/@customer != $c/@id return $c)", n=1, megabytes=4, stream=True,
+          switches=PROJECTED),
+    # Keys of the other types that equality defines.
+    Shape("uri-join", "let $u := for $o in $d//order return xs:anyURI($o/@customer) "
+          "return sum(for $c in $d//customer return count($u[. = xs:anyURI($c/@id)]))",
+          n=1, megabytes=4, stream=True, switches=PROJECTED),
+    Shape("qname-join", "let $q := for $o in $d//order return expanded-QName('u', $o/@customer) "
+          "return sum(for $c in $d//customer return (count($q[. = expanded-QName('u', $c/@id)]), "
+          "let $name := expanded-QName('u', $c/@id) return count($q[. = $name])))",
+          n=1, megabytes=4, stream=True, switches=PROJECTED),
 ]
 
 # Writing results, each text checked for characters that would not read back, then escaped.

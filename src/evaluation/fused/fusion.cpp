@@ -72,8 +72,8 @@ std::optional<operand> fuse_call(linker& state, const cexpr_ptr& expression) {
 
 std::optional<operand> fuse(linker& state, const cexpr_ptr& expression) {
   for (const auto attempt : {fuse_path, fuse_filter, fuse_general_comparison, fuse_for_join,
-                             fuse_some_join, fuse_range_loop, fuse_untyped_cast, fuse_type_check,
-                             fuse_union_chain, fuse_index_of, fuse_call}) {
+                             fuse_some_join, fuse_every_join, fuse_range_loop, fuse_untyped_cast,
+                             fuse_type_check, fuse_union_chain, fuse_index_of, fuse_call}) {
     if (std::optional<operand> shortcut = attempt(state, expression)) return shortcut;
   }
   return std::nullopt;

@@ -1,6 +1,7 @@
 #include "evaluation/fused/join.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <string>
@@ -9,12 +10,14 @@
 
 #include "evaluation/cast.hpp"
 #include "evaluation/fused/comparison_shape.hpp"
+#include "evaluation/fused/item_kinds.hpp"
 #include "evaluation/fused/shapes.hpp"
 #include "evaluation/operations/plain.hpp"
 #include "evaluation/xerror.hpp"
 #include "foundations/assertion.hpp"
 #include "foundations/open_table.hpp"
 #include "foundations/syntax/substitution.hpp"
+#include "foundations/values/comparisons.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -29,9 +32,22 @@ bool has_exact_keys(const pair_rules& rules) {
     case AtomicDecimal:
     case AtomicFloat:
     case AtomicDouble:
-    case AtomicString: return true;
+    case AtomicString:
+    case AtomicBoolean:
+    case AtomicAnyURI:
+    case AtomicQName: return true;
     default: return false;
   }
+}
+
+// The types other than numbers and texts whose equality the comparison defines and the index keys
+// by value: values of two of them never compare.
+bool is_keyed_by_value(atomic_type type) {
+  return type == AtomicBoolean || type == AtomicAnyURI || type == AtomicQName;
+}
+
+constexpr std::uint32_t bit_of(atomic_type type) {
+  return std::uint32_t{1} << static_cast<unsigned>(type);
 }
 
 // The positions that have each key, in the order of the input. The first is in the chain itself,
@@ -83,6 +99,7 @@ struct double_keys {
   static std::uint64_t hash(double value) { return std::bit_cast<std::uint64_t>(value); }
   bool equal(double kept, double value) const { return kept == value; }
   double store(double value) { return value; }
+  double view(double kept) const { return kept; }
 };
 
 // Whole numbers that a machine word holds as keys, whatever their type.
@@ -93,6 +110,7 @@ struct whole_keys {
   static std::uint64_t hash(std::int64_t value) { return static_cast<std::uint64_t>(value); }
   bool equal(std::int64_t kept, std::int64_t value) const { return kept == value; }
   std::int64_t store(std::int64_t value) { return value; }
+  std::int64_t view(std::int64_t kept) const { return kept; }
 };
 
 // The other integers and decimals as keys, compared exactly.
@@ -103,6 +121,19 @@ struct exact_keys {
   static std::uint64_t hash(const decimal& value) { return value.hash(); }
   bool equal(const decimal& kept, const decimal& value) const { return kept == value; }
   decimal store(const decimal& value) { return value; }
+  const decimal& view(const decimal& kept) const { return kept; }
+};
+
+// Booleans, URIs and QNames as keys: equal where the comparison finds them equal, which takes one
+// type on both sides.
+struct value_keys {
+  using key = const atomic_value&;
+  using stored = atomic_value;
+
+  static std::uint64_t hash(const atomic_value& value) { return std::hash<atomic_value>{}(value); }
+  bool equal(const atomic_value& kept, const atomic_value& value) const { return kept == value; }
+  atomic_value store(const atomic_value& value) { return value; }
+  const atomic_value& view(const atomic_value& kept) const { return kept; }
 };
 
 // Texts as keys, kept in one buffer, so that a key costs no allocation of its own.
@@ -121,6 +152,9 @@ struct text_keys {
     const stored kept{bytes.size(), text.size()};
     bytes.append(text);
     return kept;
+  }
+  std::string_view view(stored kept) const {
+    return std::string_view(bytes).substr(kept.offset, kept.size);
   }
 
   std::string bytes;
@@ -150,7 +184,7 @@ class chain_table {
   // Calls `visit` with each key that the table keeps, and its chain.
   template <typename Visit>
   void for_each(Visit visit) const {
-    entries_.for_each([&](const entry& each) { visit(each.kept, each.value); });
+    entries_.for_each([&](const entry& each) { visit(keys_.view(each.kept), each.value); });
   }
 
  private:
@@ -179,6 +213,7 @@ using double_table = chain_table<double_keys>;
 using whole_table = chain_table<whole_keys>;
 using exact_table = chain_table<exact_keys>;
 using text_table = chain_table<text_keys>;
+using value_table = chain_table<value_keys>;
 
 // How a comparison meets a number: integers and decimals exactly, a float as a float, a double or
 // an untyped value cast for the purpose as a double. Of two numbers, it promotes the one of the
@@ -293,7 +328,11 @@ class join_index final : public cell_contents {
     if (const std::optional<number_kind> kind =
             key.is_atomic() ? kind_of_number(key) : std::nullopt) {
       add_number(*kind, key.get_atomic(), position);
+    } else if (key.is_atomic() && is_keyed_by_value(key.get_atomic().type())) {
+      value_types_ |= bit_of(key.get_atomic().type());
+      add_to(by_value_, key.get_atomic(), position);
     } else if (key.is(AtomicUntyped) && rules_.casts_untyped) {
+      has_untyped_ = true;
       add_text(key, position);
       const auto number = cast::try_cast(namespaces_, AtomicDouble, key.get_atomic());
       if (!number) {
@@ -332,8 +371,17 @@ class join_index final : public cell_contents {
   // failure comes before a match.
   bool probe(const item& value, index_list& found, std::size_t& chains) const {
     if (!value.is_atomic()) return false;
+    const atomic_type type = value.get_atomic().type();
+    if (is_keyed_by_value(type)) return probe_value(value.get_atomic(), found, chains);
     if (value.is(AtomicUntyped) && rules_.casts_untyped) {
       append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
+      // Beside a boolean, a URI or a QName, an untyped value is cast to its type.
+      for (const atomic_type keyed : {AtomicBoolean, AtomicAnyURI, AtomicQName}) {
+        if ((value_types_ & bit_of(keyed)) == 0) continue;
+        const auto cast = cast::try_cast(namespaces_, keyed, value.get_atomic());
+        if (!cast) return false;
+        append(by_value_, *cast, found, chains);
+      }
       if (!has_numbers()) return true;
       const auto number = cast::try_cast(namespaces_, AtomicDouble, value.get_atomic());
       if (!number) return false;
@@ -341,14 +389,55 @@ class join_index final : public cell_contents {
       return true;
     }
     if (is_text(value)) {
-      if (has_numbers()) return false;
+      if (has_numbers() || value_types_ != 0) return false;
       append(by_text_, std::string_view(value.get_atomic().text()), found, chains);
       return true;
     }
     const std::optional<number_kind> kind = kind_of_number(value);
-    if (!kind || has_strings_ || has_untyped_not_number_) return false;
+    if (!kind || has_strings_ || has_untyped_not_number_ || value_types_ != 0) return false;
     probe_number(*kind, value.get_atomic(), found, chains);
     return true;
+  }
+
+  // A boolean, a URI or a QName meets the keys of its own type, and the untyped keys cast to it.
+  bool probe_value(const atomic_value& value, index_list& found, std::size_t& chains) const {
+    if (has_numbers() || has_strings_ || (value_types_ & ~bit_of(value.type())) != 0) return false;
+    append(by_value_, value, found, chains);
+    if (!has_untyped_) return true;
+    const value_table* untyped = untyped_as(value.type());
+    if (!untyped) return false;
+    append(*untyped, value, found, chains);
+    return true;
+  }
+
+  // The untyped keys cast to the type, made when a probe first needs them; none where one of them
+  // does not cast, for the comparison of that pair fails.
+  const value_table* untyped_as(atomic_type type) const {
+    auto& [made, fails] = untyped_as_[type == AtomicBoolean ? 0 : type == AtomicAnyURI ? 1 : 2];
+    if (made || fails) return made ? &*made : nullptr;
+    std::vector<std::pair<std::uint32_t, atomic_value>> keyed;
+    bool casts = true;
+    by_text_.for_each([&](std::string_view text, const position_chains::chain& positions) {
+      const auto cast =
+          casts ? cast::try_cast(namespaces_, type, atomic_value::build<AtomicUntyped>(text))
+                : std::nullopt;
+      if (!cast) {
+        casts = false;
+        return;
+      }
+      index_list at;
+      chains_.append(positions, at);
+      for (const std::uint32_t position : at) keyed.emplace_back(position, *cast);
+    });
+    if (!casts) {
+      fails = true;
+      return nullptr;
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    value_table& table = made.emplace();
+    for (const auto& [position, key] : keyed) add_to(table, key, position);
+    return &table;
   }
 
   // The keys of each kind, met as the comparison meets them with a number of the kind `own`.
@@ -426,8 +515,10 @@ class join_index final : public cell_contents {
 
   const nsenv& namespaces_;
   join_rules rules_;
+  bool has_untyped_ = false;  // beside a number or a string, as `=` casts them
   bool has_untyped_not_number_ = false;
-  bool has_strings_ = false;  // or, for `eq`, untyped values
+  std::uint32_t value_types_ = 0;  // of the booleans, URIs and QNames
+  bool has_strings_ = false;       // or, for `eq`, untyped values
   // A NaN equals nothing and takes no slot, but a text compared with it still fails.
   bool has_nan_ = false;
   // Made as a probe needs them, so the chains grow then too.
@@ -439,6 +530,12 @@ class join_index final : public cell_contents {
   double_table by_single_;
   double_table by_real_;
   double_table by_untyped_number_;
+  value_table by_value_;
+  struct cast_keys {
+    std::optional<value_table> made;
+    bool fails = false;
+  };
+  mutable std::array<cast_keys, 3> untyped_as_;  // as booleans, URIs and QNames
   mutable std::optional<double_table> exact_as_single_;
   mutable std::optional<double_table> exact_as_real_;
 };
@@ -446,12 +543,20 @@ class join_index final : public cell_contents {
 }  // namespace
 
 std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
-                                  function_ref<bool(const cexpr_ptr&)> reads_item) {
-  const std::optional<comparison_form> compared = as_comparison(facts, condition);
-  if (!compared || compared->rules.which != arithmetic::comparison::equal ||
-      !has_exact_keys(compared->rules)) {
-    return std::nullopt;
+                                  function_ref<bool(const cexpr_ptr&)> reads_item,
+                                  bool takes_inequality) {
+  const cexpr_ptr* bare = &condition;
+  while (const cexpr_ptr* inner = operand_of(*bare, namespaces::fn_uri, "boolean")) bare = inner;
+  if (const cexpr_ptr* negated = operand_of(*bare, namespaces::fn_uri, "not")) {
+    std::optional<join_shape> shape = as_join(facts, *negated, reads_item, takes_inequality);
+    if (shape) shape->negated = !shape->negated;
+    return shape;
   }
+  const std::optional<comparison_form> compared = as_comparison(facts, condition);
+  if (!compared || !has_exact_keys(compared->rules)) return std::nullopt;
+  const bool is_inequality =
+      takes_inequality && compared->rules.which == arithmetic::comparison::nequal;
+  if (compared->rules.which != arithmetic::comparison::equal && !is_inequality) return std::nullopt;
   compared_side key = compared->left;
   compared_side probe = compared->right;
   if (!reads_item(key.operand)) std::swap(key, probe);
@@ -460,10 +565,14 @@ std::optional<join_shape> as_join(survey& facts, const cexpr_ptr& condition,
       facts.depends(key.operand, effects) || facts.depends(probe.operand, effects)) {
     return std::nullopt;
   }
-  return join_shape{key.operand,
-                    probe.operand,
-                    {compared->rules.converts_untyped, key.is_sequence, probe.is_sequence,
-                     probe.is_always_evaluated, compared->rules.promoted_to}};
+  // Of one value on each side, and only then, `!=` holds where `=` does not: beside an empty
+  // side, both are false.
+  return join_shape{
+      key.operand,
+      probe.operand,
+      {compared->rules.converts_untyped, key.is_sequence && !is_inequality,
+       probe.is_sequence && !is_inequality, probe.is_always_evaluated, compared->rules.promoted_to},
+      is_inequality};
 }
 
 std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
@@ -471,6 +580,39 @@ std::optional<join_shape> as_join(survey& facts, const filter_shape& filter) {
     return std::nullopt;
   return as_join(facts, filter.test,
                  [&](const cexpr_ptr& side) { return facts.depends(side, dependence::on_dot); });
+}
+
+const uqname& handed_input() {
+  static const uqname name{namespace_prefix("kvu"), "handed input"};
+  return name;
+}
+
+bool judges_alone(linker& state, const filter_shape& filter) {
+  constexpr std::uint8_t not_alone =
+      dependence::on_position | dependence::on_last | dependence::constructs;
+  // A predicate that may give a number asks for a position.
+  return !state.facts().depends(filter.test, not_alone) &&
+         (filter.is_condition || !may_give(state, filter.test, item_kinds::numbers));
+}
+
+std::optional<split_join> as_split_join(linker& state, const filter_shape& filter) {
+  const cexpr_ptr* bare = &filter.test;
+  while (const cexpr_ptr* inner = operand_of(*bare, namespaces::fn_uri, "boolean")) bare = inner;
+  const std::optional<call_shape> call = as_call(state.facts(), *bare);
+  if (!call || call->arguments.size() != 2 || !call->source.name.is(namespaces::op_uri, "and") ||
+      !judges_alone(state, filter)) {
+    return std::nullopt;
+  }
+  for (const std::size_t joined : {0, 1}) {
+    split_join split{filter, filter, {}};
+    split.joined.test = call->arguments[joined];
+    std::optional<join_shape> test = as_join(state.facts(), split.joined);
+    if (!test) continue;
+    split.other.test = call->arguments[1 - joined];
+    split.test = std::move(*test);
+    return split;
+  }
+  return std::nullopt;
 }
 
 std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const join_shape& shape,
@@ -482,12 +624,14 @@ std::optional<join> join::link(linker& state, const cexpr_ptr& expression, const
   join linked(state.namespaces());
   linked.input_ = std::move(items.linked);
   linked.rules_ = shape.rules;
+  linked.negated_ = shape.negated;
+  linked.is_handed_ = items.is_handed;
   const linker::scope variable(state, item);
   std::optional<linker::scope> counter;
   if (position) linked.position_ = counter.emplace(state, *position).bound();
   linked.key_ = {variable.bound(), state.link(shape.key)};
   const slot innermost_read =
-      state.loops().innermost_read_since(items.first_read, variable.bound());
+      state.loops().innermost_read_since(items.first_read, items.held.value_or(variable.bound()));
 
   const std::size_t probe_reads = state.loops().reads_so_far();
   linked.probe_ = state.link(shape.probe);
@@ -518,41 +662,69 @@ const sequence* join::probe_values(frame variables, sequence& scratch) const {
   }
 }
 
-bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep) const {
+bool join::select(frame variables, function_ref<void(std::size_t, const item&)> keep,
+                  sequence& handed) const {
   sequence scratch;
   const sequence* values = nullptr;
   // Against a few values, the plain filter costs less than an index for one run.
   constexpr std::size_t few_values = 8;
   if (!cell_) {
     values = probe_values(variables, scratch);
-    if (!values || values->size() < few_values) return false;
+    if (!values || values->size() < few_values) return decline(variables, nullptr, handed);
   }
   std::unique_ptr<cell_contents> own;
   std::unique_ptr<cell_contents>& cell = cell_ ? cell_->in() : own;
   if (!cell) cell = build(variables);
   const auto& index = static_cast<const join_index&>(*cell);
-  if (!index.usable) return false;
-  // Where the probe would not be evaluated, it cannot fail.
-  if (index.items.empty() || (index.keys_seen == 0 && !rules_.probe_always_evaluated)) {
+  if (!index.usable) return decline(variables, &cell, handed);
+  index_list found;
+  // Where the probe would not be evaluated, it cannot fail, and no item matches.
+  if (!index.items.empty() && (index.keys_seen > 0 || rules_.probe_always_evaluated)) {
+    if (!values) values = probe_values(variables, scratch);
+    try {
+      if (!values || !index.probe(*values, found)) return decline(variables, &cell, handed);
+    } catch (const error::query&) {
+      return decline(variables, &cell, handed);
+    } catch (const xerror::xquery_error&) {
+      return decline(variables, &cell, handed);
+    }
+  }
+  if (!negated_) {
+    for (const std::uint32_t position : found) keep(position, index.items[position]);
     return true;
   }
-  if (!values) values = probe_values(variables, scratch);
-  index_list found;
-  try {
-    if (!values || !index.probe(*values, found)) return false;
-  } catch (const error::query&) {
-    return false;
-  } catch (const xerror::xquery_error&) {
-    return false;
+  // The positions found are in order, once each.
+  auto next = found.begin();
+  for (std::uint32_t i = 0; i < index.items.size(); ++i) {
+    if (next != found.end() && *next == i) {
+      ++next;
+    } else {
+      keep(i, index.items[i]);
+    }
   }
-  for (const std::uint32_t position : found) keep(position, index.items[position]);
   return true;
+}
+
+// Hands the plain operation the input, from the index where one was built, which a run's own
+// index gives up.
+bool join::decline(frame variables, std::unique_ptr<cell_contents>* index, sequence& handed) const {
+  if (!is_handed_) return false;
+  if (!index) {
+    input_.append_to(variables, handed);
+  } else if (cell_) {
+    handed = static_cast<const join_index&>(**index).items;
+  } else {
+    handed = std::move(static_cast<join_index&>(**index).items);
+  }
+  return false;
 }
 
 std::unique_ptr<cell_contents> join::build(frame variables) const {
   auto index = std::make_unique<join_index>(*namespaces_, rules_);
+  // An error in a handed input is the plain operation's, which would evaluate it first.
+  if (is_handed_) input_.append_to(variables, index->items);
   try {
-    input_.append_to(variables, index->items);
+    if (!is_handed_) input_.append_to(variables, index->items);
     loop_variable current(variables, key_.variable);
     loop_variable counter(variables, position_);
     for (std::uint32_t i = 0; i < index->items.size() && index->usable; ++i) {
@@ -573,7 +745,8 @@ operand with_join(join joined, operand plain) {
   return make_action(
       [joined = std::move(joined), plain = std::move(plain)](frame variables, sequence& out) {
         const auto keep = [&](std::size_t, const item& passed) { out.push_back(passed); };
-        if (!joined.select(variables, keep)) plain.append_to(variables, out);
+        sequence unused;
+        if (!joined.select(variables, keep, unused)) plain.append_to(variables, out);
       });
 }
 
@@ -582,13 +755,52 @@ namespace {
 // The join that a loop's condition computes, if the loop can take its items from one. A declared
 // type tests every item, and so does the plain loop.
 template <typename Loop>
-std::optional<join_shape> loop_join(survey& facts, const Loop& loop, const cexpr_ptr& condition) {
+std::optional<join_shape> loop_join(survey& facts, const Loop& loop, const cexpr_ptr& condition,
+                                    bool takes_inequality = false) {
   if (loop.type) return std::nullopt;
   // A predicate that compares the context position with a sequence selects its positions by
   // arithmetic (predicate.hpp), which no index of the sequence beats.
   if (facts.depends(condition, dependence::on_position)) return std::nullopt;
-  return as_join(facts, condition, [&](const cexpr_ptr& side) {
-    return free_variables(side).contains(loop.variable);
+  return as_join(
+      facts, condition,
+      [&](const cexpr_ptr& side) { return free_variables(side).contains(loop.variable); },
+      takes_inequality);
+}
+
+// The plain loop or quantifier, over the input that the join hands it in `handed`.
+template <typename Loop>
+operand plain_over_handed(linker& state, const cexpr_ptr& expression, const Loop& loop,
+                          slot& handed) {
+  const linker::scope held(state, handed_input());
+  handed = held.bound();
+  return plain::link_over(state, expression, loop, plain::link_variable(state, handed_input()));
+}
+
+// The join of a quantifier, which passes the items for which its condition holds, or for `every`,
+// those for which it does not, and the plain quantifier over what the join hands it.
+template <typename Quantifier>
+std::optional<operand> fuse_quantifier_join(linker& state, const cexpr_ptr& expression,
+                                            const Quantifier& quantifier, bool is_every) {
+  const std::optional<join_shape> shape =
+      loop_join(state.facts(), quantifier, quantifier.condition, is_every);
+  if (!shape) return std::nullopt;
+  const std::size_t first_read = state.loops().reads_so_far();
+  std::optional<join> joined =
+      join::link(state, expression, *shape, quantifier.variable, std::nullopt,
+                 {quantifier.input, state.link(quantifier.input), first_read});
+  if (!joined) return std::nullopt;
+  slot handed_slot = 0;
+  operand plain = plain_over_handed(state, expression, quantifier, handed_slot);
+  return make_condition([joined = is_every ? joined->negation() : std::move(*joined),
+                         plain = std::move(plain), handed_slot, is_every](frame variables) {
+    bool found = false;
+    sequence handed;
+    if (!joined.select(
+            variables, [&](std::size_t, const item&) { found = true; }, handed)) {
+      variables[handed_slot] = &handed;
+      return plain.holds(variables);
+    }
+    return found != is_every;
   });
 }
 
@@ -605,13 +817,15 @@ std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression)
   std::optional<join> joined = join::link(state, expression, *shape, loop->variable, loop->position,
                                           {loop->input, state.link(loop->input), first_read});
   if (!joined) return std::nullopt;
+  slot handed_slot = 0;
+  operand plain = plain_over_handed(state, expression, *loop, handed_slot);
   const linker::scope variable(state, loop->variable);
   std::optional<linker::scope> position;
   if (loop->position) position.emplace(state, *loop->position);
   return make_passing([joined = std::move(*joined), item_slot = variable.bound(),
                        position_slot = position ? std::optional(position->bound()) : std::nullopt,
-                       body = state.link(choice->then_branch),
-                       plain = plain::link(state, expression, *loop)](frame variables, auto& out) {
+                       body = state.link(choice->then_branch), plain = std::move(plain),
+                       handed_slot](frame variables, auto& out) {
     // Building the index, before the first call of `run`, binds the same slots.
     sequence current;
     sequence counter;
@@ -623,27 +837,22 @@ std::optional<operand> fuse_for_join(linker& state, const cexpr_ptr& expression)
       }
       body.append_to(variables, out);
     };
-    if (!joined.select(variables, run)) plain.append_to(variables, out);
+    sequence handed;
+    if (!joined.select(variables, run, handed)) {
+      variables[handed_slot] = &handed;
+      plain.append_to(variables, out);
+    }
   });
 }
 
 std::optional<operand> fuse_some_join(linker& state, const cexpr_ptr& expression) {
   const auto* some = expression->as<CSome>();
-  if (!some) return std::nullopt;
-  const std::optional<join_shape> shape = loop_join(state.facts(), *some, some->condition);
-  if (!shape) return std::nullopt;
-  const std::size_t first_read = state.loops().reads_so_far();
-  std::optional<join> joined = join::link(state, expression, *shape, some->variable, std::nullopt,
-                                          {some->input, state.link(some->input), first_read});
-  if (!joined) return std::nullopt;
-  return make_condition([joined = std::move(*joined),
-                         plain = plain::link(state, expression, *some)](frame variables) {
-    bool found = false;
-    if (!joined.select(variables, [&](std::size_t, const item&) { found = true; })) {
-      return plain.holds(variables);
-    }
-    return found;
-  });
+  return some ? fuse_quantifier_join(state, expression, *some, false) : std::nullopt;
+}
+
+std::optional<operand> fuse_every_join(linker& state, const cexpr_ptr& expression) {
+  const auto* every = expression->as<CEvery>();
+  return every ? fuse_quantifier_join(state, expression, *every, true) : std::nullopt;
 }
 
 }  // namespace korvu::fused

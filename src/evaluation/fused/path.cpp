@@ -307,13 +307,13 @@ class path final : public operation {
   bool is_one_forward_step_;
 };
 
-// The steps from `first` on, from the nodes that the join passes. Where it declines, the whole path
-// runs instead, so that an error comes as the plain loops would give it. The passing nodes are
-// held in a slot of a name that the path does not read.
-operand with_later_steps(linker& state, join joined, const path_shape& shape, std::size_t first) {
+// The steps from `first` on, from the nodes that the join passes. Where it declines, `whole` runs
+// instead, so that an error comes as the plain loops would give it. The passing nodes are held in a
+// slot of a name that the path does not read.
+operand with_later_steps(linker& state, join joined, operand whole, const path_shape& shape,
+                         std::size_t first) {
   path_shape after = shape;
   after.steps.erase(after.steps.begin(), after.steps.begin() + static_cast<std::ptrdiff_t>(first));
-  operand whole = make_operand<path>(state, shape);
   const linker::scope held(state, kvu_sequence());
   operand later =
       make_operand<path>(state, plain::link_variable(state, kvu_sequence()), false, after);
@@ -321,16 +321,49 @@ operand with_later_steps(linker& state, join joined, const path_shape& shape, st
                       later = std::move(later),
                       passing = held.bound()](frame variables, sequence& out) {
     sequence passed;
-    if (!joined.select(variables, [&](std::size_t, const item& node) { passed.push_back(node); })) {
-      return whole.append_to(variables, out);
-    }
+    sequence unused;
+    const auto keep = [&](std::size_t, const item& node) { passed.push_back(node); };
+    if (!joined.select(variables, keep, unused)) return whole.append_to(variables, out);
     variables[passing] = &passed;
     later.append_to(variables, out);
   });
 }
 
+// The filters of a step, in an order that gives the same nodes, the last of them one that a join
+// serves.
+struct joined_filters {
+  std::vector<filter_shape> filters;
+  join_shape test;
+};
+
+// A filter that ignores the position may move past filters that judge each node alone, and a
+// conjunction of a join with another condition may be split in two (as_split_join). The join then
+// sees the nodes that the filters before it pass from every context at once. Filters that move
+// before it see nodes that it would reject, which is why they must not construct: where one fails,
+// the join declines, and the path runs as written.
+std::optional<joined_filters> with_join_last(linker& state, std::vector<filter_shape> filters) {
+  bool later_alone = true;
+  for (std::size_t j = filters.size(); j-- > 0 && later_alone;) {
+    filter_shape& filter = filters[j];
+    if (std::optional<join_shape> test = as_join(state.facts(), filter)) {
+      std::rotate(filters.begin() + static_cast<std::ptrdiff_t>(j),
+                  filters.begin() + static_cast<std::ptrdiff_t>(j) + 1, filters.end());
+      return joined_filters{std::move(filters), std::move(*test)};
+    }
+    if (std::optional<split_join> split = as_split_join(state, filter)) {
+      filter = std::move(split->other);
+      filters.push_back(std::move(split->joined));
+      return joined_filters{std::move(filters), std::move(split->test)};
+    }
+    later_alone = judges_alone(state, filter);
+  }
+  return std::nullopt;
+}
+
 // A predicate that ignores positions may as well filter the nodes of the whole path up to its step,
-// which it can then take from an index. The later steps start from what passes.
+// which it can then take from an index. The later steps start from what passes. The start of the
+// path is evaluated once, for the join and for the path that runs where it declines, which may
+// then not find it again: a call's last read of its argument takes the value.
 std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expression,
                                         const path_shape& shape) {
   if (!shape.is_sorted) return std::nullopt;
@@ -339,21 +372,41 @@ std::optional<operand> join_a_predicate(linker& state, const cexpr_ptr& expressi
     if (i + 1 < shape.steps.size() && !may_hold_nodes) continue;
     const step_shape& step = shape.steps[i];
     if (!step.step || step.filters.empty()) continue;
-    const std::optional<join_shape> test = as_join(state.facts(), step.filters.back());
-    if (!test) continue;
+    std::optional<joined_filters> reordered = with_join_last(state, step.filters);
+    if (!reordered) continue;
     path_shape through = shape;
     through.steps.resize(i + 1);
     path_shape before = through;
+    before.steps.back().filters = std::move(reordered->filters);
     before.steps.back().filters.pop_back();
+
     const std::size_t first_read = state.loops().reads_so_far();
-    std::optional<join> joined =
-        join::link(state, expression, *test, kvu_dot(), std::nullopt,
-                   {expression, make_operand<path>(state, before), first_read});
-    if (!joined) return std::nullopt;
-    if (i + 1 == shape.steps.size()) {
-      return with_join(std::move(*joined), make_operand<path>(state, through));
+    std::optional<operand> start;
+    std::optional<linker::scope> held;
+    if (shape.start) {
+      start = state.link(shape.start);
+      held.emplace(state, handed_input());
     }
-    return with_later_steps(state, std::move(*joined), shape, i + 1);
+    const auto from_start = [&](const path_shape& part) {
+      if (!held) return make_operand<path>(state, part);
+      return make_operand<path>(state, plain::link_variable(state, handed_input()), false, part);
+    };
+    std::optional<join> joined =
+        join::link(state, expression, reordered->test, kvu_dot(), std::nullopt,
+                   {expression, from_start(before), first_read, false,
+                    held ? std::optional(held->bound()) : std::nullopt});
+    if (!joined) return std::nullopt;
+    operand joining =
+        i + 1 == shape.steps.size()
+            ? with_join(std::move(*joined), from_start(through))
+            : with_later_steps(state, std::move(*joined), from_start(shape), shape, i + 1);
+    if (!held) return joining;
+    return make_action([start = std::move(*start), joining = std::move(joining),
+                        slot = held->bound()](frame variables, sequence& out) {
+      sequence scratch;
+      variables[slot] = &start.view(variables, scratch);
+      joining.append_to(variables, out);
+    });
   }
   return std::nullopt;
 }

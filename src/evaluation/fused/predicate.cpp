@@ -13,6 +13,7 @@
 #include "evaluation/fused/order_bound.hpp"
 #include "evaluation/fused/position_comparison.hpp"
 #include "evaluation/fused/position_runs.hpp"
+#include "evaluation/operations/plain.hpp"
 
 namespace korvu::fused {
 namespace {
@@ -233,28 +234,79 @@ predicate::verdict predicate::judge(frame variables) const {
   return {bltin::effective_boolean_value(*value)};
 }
 
+namespace {
+
+// The items that pass the predicate, in order.
+auto filter_by(predicate test) {
+  return [test = std::move(test)](frame variables, const sequence& items, sequence& out) {
+    test.select_runs(
+        variables, items.size(), [&](std::size_t index) { return items[index]; },
+        [&](std::size_t first, std::size_t count) {
+          if (count == 1) return out.push_back(items[first]);
+          out.append(items.slice(first, count));  // shares a long run with the input
+        });
+  };
+}
+
+// A filter by a conjunction of a join with another condition: the items that pass the other go to
+// the join. The input is evaluated once and held, for both and for the plain filter that runs
+// where the join declines.
+std::optional<operand> fuse_conjunction(linker& state, const cexpr_ptr& expression,
+                                        const filter_shape& shape) {
+  std::optional<split_join> split = as_split_join(state, shape);
+  if (!split) return std::nullopt;
+  const std::size_t first_read = state.loops().reads_so_far();
+  operand input = state.link(shape.input);
+  const linker::scope held(state, handed_input());
+  const auto other = filter_by(predicate(state, split->other));
+  operand passing = make_action(
+      [items = plain::link_variable(state, handed_input()), other](frame variables, sequence& out) {
+        other(variables, *evaluated(items, variables), out);
+      });
+  std::optional<join> joined =
+      join::link(state, expression, split->test, kvu_dot(), std::nullopt,
+                 {shape.input, std::move(passing), first_read, false, held.bound()});
+  if (!joined) return std::nullopt;
+  return make_action([input = std::move(input), joined = std::move(*joined),
+                      filter = filter_by(predicate(state, shape)),
+                      slot = held.bound()](frame variables, sequence& out) {
+    sequence scratch;
+    const sequence& items = input.view(variables, scratch);
+    variables[slot] = &items;
+    sequence unused;
+    const auto keep = [&](std::size_t, const item& passed) { out.push_back(passed); };
+    if (!joined.select(variables, keep, unused)) filter(variables, items, out);
+  });
+}
+
+}  // namespace
+
 std::optional<operand> fuse_filter(linker& state, const cexpr_ptr& expression) {
   const std::optional<filter_shape> shape = as_filter(state.facts(), expression);
   if (!shape) return std::nullopt;
+  const std::optional<join_shape> join_test = as_join(state.facts(), *shape);
+  if (!join_test) {
+    if (std::optional<operand> split = fuse_conjunction(state, expression, *shape)) return split;
+  }
   const std::size_t first_read = state.loops().reads_so_far();
   operand input = state.link(shape->input);
-  const std::optional<join_shape> join_test = as_join(state.facts(), *shape);
   std::optional<join> joined;
   if (join_test) {
     joined = join::link(state, expression, *join_test, kvu_dot(), std::nullopt,
                         {shape->input, input, first_read});
   }
-  operand filter = make_action(
-      [input = std::move(input), test = predicate(state, *shape)](frame variables, sequence& out) {
-        const evaluated items(input, variables);
-        test.select_runs(
-            variables, items->size(), [&](std::size_t index) { return (*items)[index]; },
-            [&](std::size_t first, std::size_t count) {
-              if (count == 1) return out.push_back((*items)[first]);
-              out.append(items->slice(first, count));  // shares a long run with the input
-            });
-      });
-  return joined ? with_join(std::move(*joined), std::move(filter)) : filter;
+  const auto filter = filter_by(predicate(state, *shape));
+  if (!joined) {
+    return make_action([input = std::move(input), filter](frame variables, sequence& out) {
+      filter(variables, *evaluated(input, variables), out);
+    });
+  }
+  // The join evaluates the input, and where it declines, hands it to the plain filter.
+  return make_action([joined = std::move(*joined), filter](frame variables, sequence& out) {
+    sequence handed;
+    const auto keep = [&](std::size_t, const item& passed) { out.push_back(passed); };
+    if (!joined.select(variables, keep, handed)) filter(variables, handed, out);
+  });
 }
 
 }  // namespace korvu::fused

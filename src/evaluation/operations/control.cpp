@@ -83,24 +83,28 @@ const linked_case& eval_match(const std::vector<linked_case>& cases, const seque
 
 // The first item for which the condition is `decisive` makes that the answer.
 template <typename Quantifier>
-operand link_quantifier(linker& state, const cexpr& node, const Quantifier& source, bool decisive) {
-  return make_condition(
-      [type = variable_type(source.type, node.loc), input = state.link(source.input),
-       inside = state.link_with(source.variable, source.condition), decisive](frame variables) {
-        const evaluated items(input, variables);
-        loop_variable current(variables, inside.variable);
-        for (const item& next : *items) {
-          type.check(current.set(next));
-          if (inside.body.holds(variables) == decisive) return decisive;
-        }
-        return !decisive;
-      });
+operand link_quantifier(linker& state, const cexpr& node, const Quantifier& source, operand input,
+                        bool decisive) {
+  return make_condition([type = variable_type(source.type, node.loc), input = std::move(input),
+                         inside = state.link_with(source.variable, source.condition),
+                         decisive](frame variables) {
+    const evaluated items(input, variables);
+    loop_variable current(variables, inside.variable);
+    for (const item& next : *items) {
+      type.check(current.set(next));
+      if (inside.body.holds(variables) == decisive) return decisive;
+    }
+    return !decisive;
+  });
 }
 
 }  // namespace
 
 operand link(linker& state, const cexpr_ptr& node, const CFor& loop) {
-  operand input = state.link(loop.input);
+  return link_over(state, node, loop, state.link(loop.input));
+}
+
+operand link_over(linker& state, const cexpr_ptr& node, const CFor& loop, operand input) {
   const linker::scope variable(state, loop.variable);
   std::optional<linker::scope> position;
   if (loop.position) position.emplace(state, *loop.position);
@@ -144,11 +148,19 @@ operand link(linker& state, const cexpr_ptr&, const CTypeswitch& typeswitch) {
 }
 
 operand link(linker& state, const cexpr_ptr& node, const CSome& some) {
-  return link_quantifier(state, *node, some, true);
+  return link_over(state, node, some, state.link(some.input));
 }
 
 operand link(linker& state, const cexpr_ptr& node, const CEvery& every) {
-  return link_quantifier(state, *node, every, false);
+  return link_over(state, node, every, state.link(every.input));
+}
+
+operand link_over(linker& state, const cexpr_ptr& node, const CSome& some, operand input) {
+  return link_quantifier(state, *node, some, std::move(input), true);
+}
+
+operand link_over(linker& state, const cexpr_ptr& node, const CEvery& every, operand input) {
+  return link_quantifier(state, *node, every, std::move(input), false);
 }
 
 }  // namespace korvu::plain

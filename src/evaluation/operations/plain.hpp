@@ -33,6 +33,10 @@ operand link(linker& state, const cexpr_ptr& node, const CIf& choice);
 operand link(linker& state, const cexpr_ptr& node, const CTypeswitch& typeswitch);
 operand link(linker& state, const cexpr_ptr& node, const CSome& some);
 operand link(linker& state, const cexpr_ptr& node, const CEvery& every);
+// The loop or the quantifier, over the items that `input` gives in place of its own input.
+operand link_over(linker& state, const cexpr_ptr& node, const CFor& loop, operand input);
+operand link_over(linker& state, const cexpr_ptr& node, const CSome& some, operand input);
+operand link_over(linker& state, const cexpr_ptr& node, const CEvery& every, operand input);
 
 // calls.cpp
 operand link(linker& state, const cexpr_ptr& node, const CCall& call);

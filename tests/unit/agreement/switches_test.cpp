@@ -1,6 +1,7 @@
 // No switch may change an answer. The oracle is the plainest way to run a query: no optimiser, no
 // static typing, no projection and no fast path of the linker. Each fast path is also turned off
-// alone, so that a difference points at its switch.
+// alone, and each pair of them is turned on alone, so that a difference points at its switches: a
+// fast path may fail only beside another.
 //
 // For a longer search, set KORVU_QUERIES to the number of queries and KORVU_SEED to the first seed.
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "datamodel/serialization.hpp"
 #include "datamodel/store.hpp"
@@ -26,41 +29,65 @@ namespace korvu {
 namespace {
 
 struct switches {
-  const char* name;
+  std::string name;
   link_options links = {};
   bool optimise = false;
   bool type = false;
   projection_paths (*project)(const core_module&) = nullptr;
 };
 
-// Each fast path, turned off alone.
-constexpr link_options without(bool link_options::*fast_path) {
-  link_options links;
-  links.*fast_path = false;
-  return links;
-}
+// Every switch of the linker. The assertion beside `link_options` refuses one that `plain()` does
+// not name; a switch added there belongs here too.
+struct fast_path {
+  const char* name;
+  bool link_options::*member;
+};
+constexpr fast_path fast_paths[] = {
+    {"fused", &link_options::fuse},
+    {"cells", &link_options::cache_invariants},
+    {"in place", &link_options::build_in_place},
+    {"taking", &link_options::take_arguments},
+    {"shared", &link_options::share_blocks},
+    {"memos", &link_options::remember},
+};
 
 constexpr link_options plain = link_options::plain();
-constexpr switches oracle{.name = "plain", .links = plain};
-constexpr switches others[] = {
-    {.name = "fast"},
-    {.name = "not fused", .links = without(&link_options::fuse)},
-    {.name = "no invariant cells", .links = without(&link_options::cache_invariants)},
-    {.name = "not built in place", .links = without(&link_options::build_in_place)},
-    {.name = "no arguments taken", .links = without(&link_options::take_arguments)},
-    {.name = "no shared blocks", .links = without(&link_options::share_blocks)},
-    {.name = "no memos", .links = without(&link_options::remember)},
-    {.name = "optimised, plain", .links = plain, .optimise = true},
-    {.name = "optimised", .optimise = true},
-    {.name = "typed and optimised", .optimise = true, .type = true},
-    {.name = "typed and optimised, plain", .links = plain, .optimise = true, .type = true},
-    {.name = "projected", .optimise = true, .project = path_analysis::query_path_analysis},
-    {.name = "projected, plain",
-     .links = plain,
-     .optimise = true,
-     .project = path_analysis::query_path_analysis},
-    {.name = "projected tightly", .project = path_analysis::query_path_analysis_optim},
-};
+const switches oracle{.name = "plain", .links = plain};
+
+// Each pair of fast paths on alone, then each off alone, then the stages before linking with the
+// fast paths and without them.
+std::vector<switches> all_but_the_oracle() {
+  std::vector<switches> all;
+  for (const fast_path* first = std::begin(fast_paths); first != std::end(fast_paths); ++first) {
+    for (const fast_path* second = first + 1; second != std::end(fast_paths); ++second) {
+      link_options links = plain;
+      links.*first->member = true;
+      links.*second->member = true;
+      all.push_back({.name = std::string(first->name) + ", " + second->name, .links = links});
+    }
+  }
+  all.push_back({.name = "fast"});
+  for (const fast_path& off : fast_paths) {
+    link_options links;
+    links.*off.member = false;
+    all.push_back({.name = std::string("all but ") + off.name, .links = links});
+  }
+  const std::vector<switches> stages = {
+      {.name = "optimised, plain", .links = plain, .optimise = true},
+      {.name = "optimised", .optimise = true},
+      {.name = "typed and optimised", .optimise = true, .type = true},
+      {.name = "typed and optimised, plain", .links = plain, .optimise = true, .type = true},
+      {.name = "projected", .optimise = true, .project = path_analysis::query_path_analysis},
+      {.name = "projected, plain",
+       .links = plain,
+       .optimise = true,
+       .project = path_analysis::query_path_analysis},
+      {.name = "projected tightly", .project = path_analysis::query_path_analysis_optim},
+  };
+  all.insert(all.end(), stages.begin(), stages.end());
+  return all;
+}
+const std::vector<switches> others = all_but_the_oracle();
 
 struct outcome {
   enum { answered, failed, refused } status;
@@ -164,7 +191,7 @@ TEST(Switches, NeverChangeTheAnswerOfARandomQuery) {
   const unsigned first_seed = from_environment("KORVU_SEED", 0);
   const unsigned queries = from_environment("KORVU_QUERIES", 1000);
   constexpr unsigned progress_every = 1000;
-  unsigned compared[std::size(others)] = {};
+  std::vector<unsigned> compared(others.size());
   for (unsigned seed = first_seed; seed < first_seed + queries; ++seed) {
     if (const unsigned done = seed - first_seed; done > 0 && done % progress_every == 0)
       std::cerr << done << " of " << queries << " queries compared\n";
@@ -185,13 +212,13 @@ TEST(Switches, NeverChangeTheAnswerOfARandomQuery) {
       const outcome actual = run(query, generator.keeps_whitespace(), files, with);
       if (actual.status == outcome::refused) continue;
       EXPECT_EQ(actual.text, expected.text) << with.name;
-      compared[&with - others] += expected.status == outcome::answered;
+      compared[&with - others.data()] += expected.status == outcome::answered;
     }
   }
 
   for (const switches& with : others) {
-    std::cout << with.name << ": " << compared[&with - others] << " answers compared\n";
-    EXPECT_GT(compared[&with - others], queries / 4) << with.name;
+    std::cout << with.name << ": " << compared[&with - others.data()] << " answers compared\n";
+    EXPECT_GT(compared[&with - others.data()], queries / 4) << with.name;
   }
 }
 
