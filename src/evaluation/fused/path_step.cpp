@@ -117,10 +117,21 @@ class step_run {
   // a reach is taken as it is.
   std::size_t walk_cost(node_index context) {
     constexpr std::size_t few_positions = 16;
+    // The reach may read the predicate's bound, which the loops read only to judge a node.
+    if (!needs_size() && !has_a_node(context)) return 0;
     const std::size_t reach = needs_size() ? all_of_them : wanted_from_each();
     if (reach <= few_positions) return 0;
     if (reach != all_of_them && !forward_axis(step_.direction)) return reach;
     return std::min(extent_of_axis(context), reach);
+  }
+
+  bool has_a_node(node_index context) const {
+    bool found = false;
+    datamodel::visit_axis(step_.direction, {owner_, context}, step_.filter, [&](node_index) {
+      found = true;
+      return false;
+    });
+    return found;
   }
 
   bool goes_deep() const {
