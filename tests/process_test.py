@@ -450,10 +450,11 @@ class ProcessTest(unittest.TestCase):
                                          files={"d.xml": written}),
                         (0, f"{elements + attributes}\n", ""))
 
-    def assert_copies_keep_their_bindings(self, query, files, parts):
+    def assert_copies_keep_their_bindings(self, query, files, parts, sources=None):
         """`parts` are the elements that the query makes, by name, and the copies of the
-        elements of `files`, each a file and an element's number there, in the order written."""
-        sources = {name: namespace_outline(text) for name, text in files.items()}
+        elements of `sources` (by default the files), each a name and an element's number
+        there, in the order written."""
+        sources = {name: namespace_outline(text) for name, text in (sources or files).items()}
         for layout in ["", "-xquery-whitespace"]:
             status, written, errors = self.run_queries(query, switches=layout, files=files)
             self.assertEqual((status, errors), (0, ""))
@@ -526,6 +527,16 @@ class ProcessTest(unittest.TestCase):
         self.assert_copies_keep_their_bindings(
             query, files,
             [("urn:b", "all"), ("urn:c", "e"), *((name, 0) for name in files), *copies])
+        # The same elements made by the query, in a scope without a default namespace, and
+        # copied under one.
+        order = list(files)
+        copied = ", ".join(f"($made[{order.index(name) + 1}]/descendant-or-self::*)[{k + 1}]"
+                           for name, k in copies)
+        query = f"""let $made := ({", ".join(files.values())})
+            return <w xmlns="urn:z">{{ $made, {copied} }}</w>"""
+        self.assert_copies_keep_their_bindings(
+            query, {},
+            [("urn:z", "w"), *((name, 0) for name in order), *copies], sources=files)
 
     def test_a_deep_document_is_validated(self):
         query = 'define element a { element a? } count(kvu:document-validate("d.xml", "a")//a)'

@@ -76,16 +76,18 @@ node docNode(const any_uri& uri, std::span<const item> children) {
   return draft::make(DocumentNode, 0, content);
 }
 
-node elemNode(relem_symbol name, std::span<const item> content) {
+node elemNode(relem_symbol name, std::span<const item> content,
+              std::span<const declared_namespaces::binding> declared) {
   const std::size_t attributes = count_leading_attributes(content);
   require_distinct_names(content.first(attributes));
   if (all_atomic(content.subspan(attributes))) {
-    return draft::make(ElementNode, name.id, content, attributes, true);
+    return draft::make(ElementNode, name.id, content, attributes, true, declared);
   }
   if (std::none_of(content.begin(), content.end(), pending_text)) {
-    return draft::make(ElementNode, name.id, content);
+    return draft::make(ElementNode, name.id, content, content.size(), false, declared);
   }
-  return draft::make(ElementNode, name.id, with_texts_as_values(content));
+  const sequence arranged = with_texts_as_values(content);
+  return draft::make(ElementNode, name.id, arranged, arranged.size(), false, declared);
 }
 
 node elemNodeWithValue(relem_symbol name, std::span<const item> content,

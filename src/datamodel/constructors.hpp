@@ -16,8 +16,10 @@ node docNode(const any_uri& uri, std::span<const item> children);
 
 // The content is the attributes, which must come first and have distinct names, and then the
 // children. Each run of atomic values becomes a text, and adjacent texts merge. Where there are
-// atomic values and no other children, they are also the element's typed value.
-node elemNode(relem_symbol name, std::span<const item> content);
+// atomic values and no other children, they are also the element's typed value. The element keeps
+// `declared` as the namespace declarations of its source.
+node elemNode(relem_symbol name, std::span<const item> content,
+              std::span<const declared_namespaces::binding> declared = {});
 // Here the typed value is given, and namespace nodes and attributes may stand anywhere in the
 // content. An element without children gets the text of its typed value.
 node elemNodeWithValue(relem_symbol name, std::span<const item> content,

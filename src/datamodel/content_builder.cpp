@@ -35,9 +35,10 @@ bool is_copied_as_it_comes(const node& part) {
 
 }  // namespace
 
-content_builder::content_builder(relem_symbol root) {
+content_builder::content_builder(relem_symbol root,
+                                 std::span<const declared_namespaces::binding> declared) {
   levels_.reserve(usual_depth);
-  levels_.push_back({root});
+  levels_.push_back({.name = root, .declared = declared});
 }
 
 content_builder::content_builder(const any_uri& uri,
@@ -71,7 +72,8 @@ void content_builder::add_text(const atomic_value& text) {
   tree_->add_text(text.text());
 }
 
-bool content_builder::open_element(relem_symbol name) {
+bool content_builder::open_element(relem_symbol name,
+                                   std::span<const declared_namespaces::binding> declared) {
   if (has_gone_back_) return false;
   // A document most often holds one large element, which it builds at once.
   const bool is_early = !document_ && levels_.front().collected.size() < items_before_building;
@@ -79,9 +81,14 @@ bool content_builder::open_element(relem_symbol name) {
   level& open = levels_.back();
   write_values(open);
   open.has_content = open.has_nodes = true;
-  levels_.push_back({name, tree_->size()});
-  tree_->open_element(name);
+  levels_.push_back({.name = name, .entry = tree_->size(), .declared = declared});
+  open_in_tree(levels_.back());
   return true;
+}
+
+void content_builder::open_in_tree(const level& opened) {
+  tree_->open_element(opened.name);
+  for (const auto& [prefix, uri] : opened.declared) tree_->add_declaration(prefix, uri);
 }
 
 void content_builder::close_element() {
@@ -110,7 +117,7 @@ bool content_builder::start_building() {
   if (document_) {
     tree_->open_document(*document_);
   } else {
-    tree_->open_element(root.name);
+    open_in_tree(root);
   }
   for (std::size_t position = 0; position < collected.size(); ++position) {
     if (takes(collected[position])) continue;
@@ -205,7 +212,7 @@ void content_builder::collect_again() {
 
 node content_builder::make_collected(const level& closed) const {
   if (document_ && &closed == &levels_.front()) return (*plain_document_)(closed.collected);
-  return datamodel::elemNode(closed.name, closed.collected);
+  return datamodel::elemNode(closed.name, closed.collected, closed.declared);
 }
 
 }  // namespace korvu

@@ -28,7 +28,10 @@ namespace korvu {
 
 class content_builder {
  public:
-  explicit content_builder(relem_symbol root);
+  // An element, which keeps `declared` as its namespace declarations; they must outlive the
+  // builder, as those of the elements that it opens must.
+  explicit content_builder(relem_symbol root,
+                           std::span<const declared_namespaces::binding> declared = {});
   // A document, which `plain` makes from the items of its content if they go back to items. It
   // must outlive the builder.
   content_builder(const any_uri& uri, function_ref<node(std::span<const item>)> plain);
@@ -43,7 +46,7 @@ class content_builder {
 
   // Opens a child element of the innermost open one, and says whether it did. If not, the caller
   // makes the child itself and adds it.
-  bool open_element(relem_symbol name);
+  bool open_element(relem_symbol name, std::span<const declared_namespaces::binding> declared = {});
   // Of the innermost open element, which must not be the root. It fails as the plain constructor
   // would.
   void close_element();
@@ -61,6 +64,7 @@ class content_builder {
     std::optional<std::unordered_set<std::uint32_t>> many_attributes;  // the same, once many
     bool has_content = false;  // anything after the attributes
     bool has_nodes = false;    // a node after the attributes
+    std::span<const declared_namespaces::binding> declared;
 
     // Whether the element has no attribute of that name yet, which it now has.
     bool adds_attribute(std::uint32_t name);
@@ -68,6 +72,7 @@ class content_builder {
 
   bool is_building() const { return tree_.has_value(); }
   bool start_building();
+  void open_in_tree(const level& opened);
   // Whether the innermost element takes the part into the tree; if not, it must go back to items.
   bool takes(const item& part);
   bool takes_attribute(const node& attribute);

@@ -1,5 +1,6 @@
 #include "datamodel/draft.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "datamodel/node_values.hpp"
 #include "datamodel/tree_builder.hpp"
+#include "foundations/error.hpp"
 #include "foundations/memos.hpp"
 #include "foundations/monitor.hpp"
 #include "foundations/platform.hpp"
@@ -35,13 +37,28 @@ void give_back_now_and_then(std::size_t released) {
   if (released % batch == 0) platform::give_memory_back();
 }
 
+bool lacks_a_default(const declared_namespaces::binding& binding) {
+  return binding.prefix.empty() && binding.uri.empty();
+}
+
 }  // namespace
 
 node draft::make(node_kind kind, std::uint32_t name, std::span<const item> items,
-                 std::size_t typed_start, bool typed_is_content) {
+                 std::size_t typed_start, bool typed_is_content,
+                 std::span<const declared_namespaces::binding> declared) {
+  // The absence of a default namespace, which most constructed elements have, takes no room.
+  const bool lacks_default = std::any_of(declared.begin(), declared.end(), lacks_a_default);
+  const std::size_t rows = declared.size() - (lacks_default ? 1 : 0);
+  if (rows > UINT16_MAX)
+    throw error::query(error::Wrong_Args, "An element declares too many namespaces");
   monitor::count_nodes(1);
-  void* block = ::operator new(sizeof(draft) + items.size_bytes());
-  return node(*::new (block) draft(kind, name, items, typed_start, typed_is_content));
+  void* block = ::operator new(sizeof(draft) + (items.size() + 2 * rows) * sizeof(item));
+  try {
+    return node(*::new (block) draft(kind, name, items, typed_start, typed_is_content, declared));
+  } catch (...) {
+    ::operator delete(block);
+    throw;
+  }
 }
 
 node draft::make_built(node_kind kind, std::uint32_t name, ref<tree> built) {
@@ -53,7 +70,8 @@ node draft::make_built(node_kind kind, std::uint32_t name, ref<tree> built) {
 }
 
 draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
-             std::size_t typed_start, bool typed_is_content) noexcept
+             std::size_t typed_start, bool typed_is_content,
+             std::span<const declared_namespaces::binding> declared)
     : name_(name),
       made_at_(tree::now()),
       size_(items.size()),
@@ -61,6 +79,16 @@ draft::draft(node_kind kind, std::uint32_t name, std::span<const item> items,
       kind_(kind),
       typed_is_content_(typed_is_content) {
   std::uninitialized_copy(items.begin(), items.end(), this->items());
+  item* next = this->items() + size_;
+  for (const auto& binding : declared) {
+    if (lacks_a_default(binding)) {
+      lacks_default_ = true;
+      continue;
+    }
+    ::new (next++) item(item::of<AtomicString>(binding.prefix));
+    ::new (next++) item(item::of<AtomicString>(binding.uri));
+    ++declared_;
+  }
 }
 
 // Once a child's subtree is in the tree, nothing can read a child that only this draft holds, so it
@@ -74,6 +102,7 @@ bool draft::release_if_unshared(item& part) {
 }
 
 void draft::drop_items() const {
+  std::destroy_n(items() + size_, 2 * std::exchange(declared_, 0));
   typed_start_ = 0;
   std::destroy_n(items(), std::exchange(size_, 0));
 }
@@ -111,6 +140,10 @@ void draft::start(tree_builder& builder) const {
     builder.open_document(parts[0].get_atomic().get<AtomicAnyURI>());
   } else if (kind_ == ElementNode) {
     builder.open_element({name_});
+    if (lacks_default_) builder.add_declaration({}, {});
+    const item* declared = items() + size_;
+    for (std::size_t row = 0; row < declared_; ++row, declared += 2)
+      builder.add_declaration(declared[0].get_atomic().text(), declared[1].get_atomic().text());
   } else if (kind_ == TextNode) {
     builder.add_text(parts[0].get_atomic().text());
   } else if (kind_ == NamespaceNode || kind_ == ProcessingInstructionNode) {

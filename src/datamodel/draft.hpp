@@ -25,8 +25,11 @@ class draft : public ref_counted {
   // The content of a document is its URI and its children, and that of an element its namespace
   // nodes, attributes and children. A processing instruction or a namespace node has its name and
   // its text. The text of any other node is its atomic values, joined by blanks.
+  //
+  // An element keeps `declared` as the namespace declarations of its tree.
   static node make(node_kind kind, std::uint32_t name, std::span<const item> items,
-                   std::size_t typed_start, bool typed_is_content);
+                   std::size_t typed_start, bool typed_is_content,
+                   std::span<const declared_namespaces::binding> declared = {});
   // A draft without a typed value.
   static node make(node_kind kind, std::uint32_t name, std::span<const item> content) {
     return make(kind, name, content, content.size(), false);
@@ -71,7 +74,7 @@ class draft : public ref_counted {
 
  private:
   draft(node_kind kind, std::uint32_t name, std::span<const item> items, std::size_t typed_start,
-        bool typed_is_content) noexcept;
+        bool typed_is_content, std::span<const declared_namespaces::binding> declared);
 
   item* items() const { return reinterpret_cast<item*>(const_cast<draft*>(this) + 1); }
   void drop_items() const;
@@ -93,12 +96,16 @@ class draft : public ref_counted {
   moment made_at_;  // later deletions do not reach the content
   mutable std::uint32_t size_;
   mutable std::uint32_t typed_start_;
+  // The declarations follow the items, a prefix and a URI for each, save the absence of a default
+  // namespace, which is a bit.
+  mutable std::uint16_t declared_ = 0;
   node_kind kind_;
   // Bits, which keep the record within 48 bytes.
   bool typed_is_content_ : 1;
   mutable bool has_string_value_ : 1 = false;
   mutable bool has_failed_ : 1 = false;
   mutable bool awaits_place_ : 1 = false;  // the tree is built, but has no document identifier yet
+  bool lacks_default_ : 1 = false;
 };
 
 static_assert(sizeof(draft) == 48);

@@ -108,8 +108,10 @@ class loop_constructors {
 template <typename Name>
 class element_constructor final : public operation {
  public:
-  element_constructor(Name name, linker& state, const cexpr_ptr& content)
+  element_constructor(Name name, linker& state, const cexpr_ptr& content,
+                      const std::vector<namespace_binding>& scope)
       : name_(std::move(name)),
+        declared_(declarations_of(scope)),
         content_(state.link(content)),
         builds_in_place_(state.options().build_in_place &&
                          loop_constructors(state.facts()).in(content)) {}
@@ -119,32 +121,47 @@ class element_constructor final : public operation {
   }
   void build_into(frame variables, content_builder& into) const override {
     const relem_symbol name = name_(variables);
-    if (!into.open_element(name)) return into.add(make(variables, name));
+    if (!into.open_element(name, declared_)) return into.add(make(variables, name));
     content_.append_to(variables, into);
     into.close_element();
   }
 
  private:
   node make(frame variables, relem_symbol name) const {
-    if (!builds_in_place_) return datamodel::elemNode(name, *evaluated(content_, variables));
+    if (!builds_in_place_) {
+      return datamodel::elemNode(name, *evaluated(content_, variables), declared_);
+    }
     return build(variables, name);
   }
   // Apart, so that the builder takes no room in the frames of a deep recursion that does not use
   // it.
   [[gnu::noinline]] node build(frame variables, relem_symbol name) const {
-    content_builder builder(name);
+    content_builder builder(name, declared_);
     content_.append_to(variables, builder);
     return std::move(builder).finish();
   }
 
+  static std::vector<declared_namespaces::binding> declarations_of(
+      const std::vector<namespace_binding>& scope) {
+    std::vector<declared_namespaces::binding> declared;
+    declared.reserve(scope.size());
+    for (const auto& [prefix, uri] : scope) {
+      declared.push_back(
+          {prefix.kind == DefaultElementPrefix ? std::string() : prefix.name, uri.text});
+    }
+    return declared;
+  }
+
   Name name_;
+  std::vector<declared_namespaces::binding> declared_;  // of the source scope, as in the tree
   operand content_;
   bool builds_in_place_;
 };
 
-template <typename Name>
-operand make_element_constructor(Name name, linker& state, const cexpr_ptr& content) {
-  return make_operand<element_constructor<Name>>(std::move(name), state, content);
+template <typename Name, typename Element>
+operand make_element_constructor(Name name, linker& state, const Element& element) {
+  return make_operand<element_constructor<Name>>(std::move(name), state, element.content,
+                                                 element.scope);
 }
 
 template <name_role Role, typename Computed>
@@ -205,7 +222,7 @@ operand link(linker& state, const cexpr_ptr& node, const CDocument& document) {
 
 operand link(linker& state, const cexpr_ptr&, const CElement& element) {
   return make_element_constructor([name = unreserved(element.name)](frame) { return name; }, state,
-                                  element.content);
+                                  element);
 }
 
 operand link(linker& state, const cexpr_ptr&, const CComputedElement& element) {
@@ -214,7 +231,7 @@ operand link(linker& state, const cexpr_ptr&, const CComputedElement& element) {
       [name](frame variables) {
         return cast_to_symbol<name_role::element>(*evaluated(name, variables));
       },
-      state, element.content);
+      state, element);
 }
 
 operand link(linker& state, const cexpr_ptr&, const CAttribute& attribute) {

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "foundations/names/nsenv.hpp"
 #include "foundations/syntax/expr.hpp"
 #include "foundations/syntax/model.hpp"
 
@@ -49,8 +50,10 @@ struct CTextLiteral { std::string text; };
 struct CText { cexpr_ptr content; };
 struct CCall { rqname name; cexpr_list arguments; };
 struct CSequence { cexpr_ptr first; cexpr_ptr second; };
-struct CElement { relem_symbol name; cexpr_ptr content; };
-struct CComputedElement { cexpr_ptr name; cexpr_ptr content; };
+// The bindings of the element's source scope that its parent in the query does not give it: those
+// that it declares, and at an element outside any other the default namespace or its absence.
+struct CElement { relem_symbol name; cexpr_ptr content; std::vector<namespace_binding> scope = {}; };
+struct CComputedElement { cexpr_ptr name; cexpr_ptr content; std::vector<namespace_binding> scope = {}; };
 struct CAttribute { rattr_symbol name; cexpr_ptr content; };
 struct CComputedAttribute { cexpr_ptr name; cexpr_ptr content; };
 struct CError { cexpr_ptr operand; };

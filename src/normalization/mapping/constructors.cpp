@@ -1,5 +1,8 @@
 // Node constructors. White space between the parts of a direct element is dropped here, and a node
 // that an imported schema declares is checked against its declaration.
+#include <algorithm>
+#include <concepts>
+
 #include "foundations/conf.hpp"
 #include "foundations/names/resolve.hpp"
 #include "foundations/syntax/constructor_attributes.hpp"
@@ -39,6 +42,19 @@ cexpr_ptr checked_if(bool is_declared, const core_builder& build, datatype_kind 
 
 }  // namespace
 
+// An element in the content of another has that one's bindings in scope; only the outermost needs
+// its default namespace, or the lack of one, spelt out.
+std::vector<namespace_binding> expression_mapper::element_scope(
+    std::vector<namespace_binding> declared) const {
+  const auto is_default = [](const namespace_binding& binding) {
+    return binding.prefix.kind == DefaultElementPrefix;
+  };
+  if (is_in_element_ || std::any_of(declared.begin(), declared.end(), is_default)) return declared;
+  const namespace_uri* space = namespaces_.find(namespace_prefix());
+  declared.push_back({namespace_prefix(), space ? *space : namespace_uri()});
+  return declared;
+}
+
 cexpr_list expression_mapper::map_element_content(const expr_list& content) const {
   cexpr_list items;
   items.reserve(content.size());
@@ -53,7 +69,7 @@ cexpr_list expression_mapper::map_element_content(const expr_list& content) cons
 cexpr_ptr expression_mapper::map(const core_builder& build, const Element& source) const {
   const constructor_attributes attributes = get_ns_attributes(source.attributes);
   const nsenv inner_namespaces = namespaces_.add_all_ns(attributes.bindings);
-  const expression_mapper inner(inner_namespaces, typing_);
+  const expression_mapper inner(inner_namespaces, typing_, true);
   cexpr_list items = inner.map_expr_list(attributes.ordinary);
   const cexpr_list content = inner.map_element_content(source.content);
   items.insert(items.end(), content.begin(), content.end());
@@ -61,8 +77,9 @@ cexpr_ptr expression_mapper::map(const core_builder& build, const Element& sourc
   const relem_symbol name = resolve::resolve_elem_symbol(inner_namespaces, source.name);
   const bool is_declared = inner_namespaces.is_schema_ns(name.name().uri) &&
                            typing_.schemaenv().is_unique_global_element(name);
-  return checked_if(is_declared, build, ElementKind{name},
-                    build.make<CElement>(name, build.map_to_sequence(items)));
+  return checked_if(
+      is_declared, build, ElementKind{name},
+      build.make<CElement>(name, build.map_to_sequence(items), element_scope(attributes.bindings)));
 }
 
 cexpr_ptr expression_mapper::map(const core_builder& build, const Attribute& source) const {
@@ -77,9 +94,15 @@ cexpr_ptr expression_mapper::map(const core_builder& build, const Attribute& sou
 template <typename Core, typename Surface>
 cexpr_ptr expression_mapper::map_computed(const core_builder& build, const Surface& source) const {
   maputil::skip_new_var();
+  const expression_mapper inner(namespaces_, typing_,
+                                is_in_element_ || std::same_as<Core, CComputedElement>);
   cexpr_ptr content =
-      core_builder(source.name, build.loc()).map_to_sequence(map_expr_list(source.content));
-  return build.make<Core>(map_expr(source.name), std::move(content));
+      core_builder(source.name, build.loc()).map_to_sequence(inner.map_expr_list(source.content));
+  if constexpr (std::same_as<Core, CComputedElement>) {
+    return build.make<Core>(map_expr(source.name), std::move(content), element_scope({}));
+  } else {
+    return build.make<Core>(map_expr(source.name), std::move(content));
+  }
 }
 
 cexpr_ptr expression_mapper::map(const core_builder& build, const ComputedElement& source) const {

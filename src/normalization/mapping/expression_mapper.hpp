@@ -19,8 +19,9 @@ using maputil::core_builder;
 
 class expression_mapper {
  public:
-  expression_mapper(const nsenv& namespaces, const typing_env& typing)
-      : namespaces_(namespaces), typing_(typing) {}
+  // `is_in_element` holds in the content of an element constructor.
+  expression_mapper(const nsenv& namespaces, const typing_env& typing, bool is_in_element = false)
+      : namespaces_(namespaces), typing_(typing), is_in_element_(is_in_element) {}
 
   const typing_env& typing() const { return typing_; }
 
@@ -102,8 +103,11 @@ class expression_mapper {
   cexpr_ptr map_computed(const core_builder& build, const Surface& source) const;
   cexpr_list map_element_content(const expr_list& content) const;
 
+  std::vector<namespace_binding> element_scope(std::vector<namespace_binding> declared) const;
+
   const nsenv& namespaces_;
   const typing_env& typing_;
+  bool is_in_element_;
 };
 
 }  // namespace korvu::mapping
