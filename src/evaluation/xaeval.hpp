@@ -28,7 +28,8 @@ struct link_options {
   // grows in place only in a block of its own, and otherwise copies.
   bool share_blocks = true;
   // The memos of typing, of the data model and of the projecting loader answer from what they
-  // worked out before (foundations/memos.hpp). Off, each works its answer out again.
+  // worked out before, and subtyping takes its shortcuts (foundations/memos.hpp). Off, each works
+  // its answer out again in full.
   bool remember = true;
 
   // Every fast path off: the plain engine that the others are compared with. Each is named, and

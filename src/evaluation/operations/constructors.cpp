@@ -128,10 +128,13 @@ class element_constructor final : public operation {
 
  private:
   node make(frame variables, relem_symbol name) const {
-    if (!builds_in_place_) {
-      return datamodel::elemNode(name, *evaluated(content_, variables), declared_);
-    }
+    if (!builds_in_place_) return made(name, *evaluated(content_, variables));
     return build(variables, name);
+  }
+  // Apart, so that the frame that a nested constructor recurses through holds no more than the
+  // content.
+  [[gnu::noinline]] node made(relem_symbol name, std::span<const item> content) const {
+    return datamodel::elemNode(name, content, declared_);
   }
   // Apart, so that the builder takes no room in the frames of a deep recursion that does not use
   // it.

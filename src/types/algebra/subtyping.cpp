@@ -14,8 +14,10 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "foundations/memos.hpp"
+#include "foundations/stack_guard.hpp"
 #include "types/algebra/content_matching.hpp"
 #include "types/algebra/schemautil.hpp"
 #include "types/schema/model_structure.hpp"
@@ -173,19 +175,154 @@ error::query alone(const schema& types, const model_pair& question, error::query
   return failure;
 }
 
+struct by_structure {
+  std::size_t operator()(const model_ptr& type) const { return structure_hash(type); }
+  bool operator()(const model_ptr& a, const model_ptr& b) const { return same_structure(a, b); }
+};
+
+// A type built by sequences, choices and repetitions from its letters (its units and named types)
+// holds only words of those letters, so it fits any type that the letters repeated at will fit.
+// Where the same letters recur many times, as in the type of a long sequence, that question is
+// far smaller. Null where there are few repeats, or where an interleaving could split a letter.
+model_ptr letters_repeated(const model_ptr& type) {
+  std::vector<model_ptr> letters;
+  std::unordered_set<const model*> met;
+  std::unordered_set<model_ptr, by_structure, by_structure> distinct;
+  std::size_t occurrences = 0;
+  std::vector<const model*> waiting{type.get()};
+  while (!waiting.empty()) {
+    const model& part = *waiting.back();
+    waiting.pop_back();
+    if (part.is<InterleaveModel>()) return {};
+    if (part.is<EmptyModel>() || part.is<NoneModel>()) continue;
+    if (const auto* sequence = part.as<SequenceModel>()) {
+      waiting.insert(waiting.end(), {sequence->right.get(), sequence->left.get()});
+    } else if (const auto* choice = part.as<ChoiceModel>()) {
+      waiting.insert(waiting.end(), {choice->right.get(), choice->left.get()});
+    } else if (const auto* repeated = part.as<Occurrence>()) {
+      waiting.push_back(repeated->body.get());
+    } else {
+      ++occurrences;
+      const model_ptr letter(&part);
+      if (met.insert(&part).second && distinct.insert(letter).second) {
+        letters.push_back(letter);
+      }
+    }
+  }
+  // Below this, the question is as cheap as it would be of the letters.
+  constexpr std::size_t few_repeats = 16;
+  if (letters.empty() || occurrences < 2 * letters.size() + few_repeats) return {};
+  model_ptr any = letters.back();
+  for (auto letter = letters.rbegin() + 1; letter != letters.rend(); ++letter) {
+    any = fmkmodel(ChoiceModel{*letter, any}, type->loc);
+  }
+  return fmkmodel(Occurrence{any, 0, occurrence::unbounded}, type->loc);
+}
+
+// The type that a named type stands for, however many names lead to it.
+// The type that a named type stands for, through a few names; a name that is not found stands for
+// itself, and the full question then fails as it must.
+model_ptr named_content(const schema& types, const model_ptr& type) {
+  model_ptr content = type;
+  try {
+    for (std::size_t names = 0; content->is<TypeRefModel>() && names < 8; ++names) {
+      const rgroup_symbol group = dereferenceable(content->as<TypeRefModel>()->name);
+      if (schemautil::is_unit_type(types, group)) break;
+      content = types.dereference_model(content);
+    }
+  } catch (const error::query&) {
+    return type;
+  }
+  return content;
+}
+
+bool is_repetition(const model_ptr& type) {
+  const auto* repeated = type->as<Occurrence>();
+  return repeated && repeated->max.is_unbounded();
+}
+
+// What is sure of a type's words without looking into its units, which may have no value: an atomic
+// value or a text always has one.
+struct sure_words {
+  bool any = false;        // it has a word
+  bool non_empty = false;  // it has a word of one item or more
+};
+
+class word_survey {
+ public:
+  sure_words of(const model_ptr& type) {
+    check_stack();
+    // A part that only its parent holds is met once.
+    if (!type->is_shared()) return compute(*type);
+    if (const auto known = known_.find(type.get()); known != known_.end()) return known->second;
+    const sure_words found = compute(*type);
+    known_.emplace(type.get(), found);
+    return found;
+  }
+
+ private:
+  sure_words compute(const model& type) {
+    if (type.is<EmptyModel>()) return {.any = true};
+    if (type.is<AtomicModel>() || type.is<TextModel>()) return {.any = true, .non_empty = true};
+    if (const auto* choice = type.as<ChoiceModel>()) {
+      const sure_words left = of(choice->left);
+      const sure_words right = of(choice->right);
+      return {left.any || right.any, left.non_empty || right.non_empty};
+    }
+    const auto both = [this](const model_ptr& first, const model_ptr& second) -> sure_words {
+      const sure_words left = of(first);
+      const sure_words right = of(second);
+      return {left.any && right.any,
+              (left.non_empty && right.any) || (left.any && right.non_empty)};
+    };
+    if (const auto* sequence = type.as<SequenceModel>()) return both(sequence->left, sequence->right);
+    if (const auto* shuffle = type.as<InterleaveModel>()) return both(shuffle->left, shuffle->right);
+    if (const auto* repeated = type.as<Occurrence>()) {
+      if (repeated->max == 0) return {.any = true};
+      const sure_words body = of(repeated->body);
+      return {repeated->min == 0 || body.any, body.non_empty};
+    }
+    return {};
+  }
+
+  std::unordered_map<const model*, sure_words> known_;
+};
+
+// Whether the question has the answer no, seen from the structure of the small type alone: a type
+// with a value is within no type without one, and one with an item is not within ().
+bool is_surely_outside(const model_ptr& small, const model_ptr& big) {
+  if (!big->is<EmptyModel>() && !big->is<NoneModel>()) return false;
+  const sure_words words = word_survey().of(small);
+  return big->is<EmptyModel>() ? words.non_empty : words.any;
+}
+
 }  // namespace
 
 bool isSubtype(const schema& types, const model_ptr& small, const model_ptr& big) {
   // Without memos, each question starts from nothing and leaves nothing behind.
-  subtype_memo fresh;
-  subtype_memo& memo = memos_may_answer() ? memo_of(types) : fresh;
+  std::optional<subtype_memo> fresh;
+  subtype_memo& memo = memos_may_answer() ? memo_of(types) : fresh.emplace();
   model_pair question{small, big};
   if (const auto known = memo.answers.find(question); known != memo.answers.end()) {
     return known->second;
   }
   bool answer = false;
+  const model_ptr wide = memos_may_answer() ? named_content(types, big) : big;
+  if (memos_may_answer() && is_surely_outside(small, wide)) {
+    memo.answers.emplace(std::move(question), false);
+    return false;
+  }
+  if (memos_may_answer() && is_repetition(wide)) {
+    if (const model_ptr letters = letters_repeated(small)) {
+      try {
+        answer = isSubtype(types, letters, big);
+      } catch (const error::query&) {
+        // The question of the type itself decides, and fails if it must.
+      }
+    }
+  }
   try {
-    answer = inquiry(types, memo).decide(question);
+    if (!answer) answer = inquiry(types, memo).decide(question);
   } catch (const error::query& failure) {
     if (failure.kind() == error::Non_Deterministic_Regexp) throw alone(types, question, failure);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundations/memos.hpp"
 #include "support/failures.hpp"
 #include "support/type_texts.hpp"
 #include "types/algebra/simplification.hpp"
@@ -168,6 +169,47 @@ TEST(Subtyping, LongContentModelsAreAnswered) {
   const declared_types declared("define type all { " + sequence + " }");
   EXPECT_TRUE(typeutil::is_subtype_of(declared.types, declared.type("type all"),
                                       declared.type("(" + choice + ")*")));
+}
+
+// A long type is first asked of its letters repeated, and of whether it surely has a value or an
+// item; each such answer must be the one that the full comparison gives.
+TEST(Subtyping, ALongTypeHasTheAnswerOfTheFullComparison) {
+  const declared_types declared(library);
+  const auto times = [](int count, const std::string& part) {
+    std::string repeated = "(" + part + ")";
+    for (int index = 1; index < count; ++index) repeated += ", (" + part + ")";
+    return repeated;
+  };
+  const struct {
+    std::string small;
+    const char* big;
+    bool answer;
+  } questions[] = {
+      {times(40, "xs:integer"), "xs:integer*", true},
+      {times(40, "xs:integer"), "xs:string*", false},
+      {times(40, "xs:integer"), "type xs:AnySimpleType", true},
+      {times(40, "xs:integer | element a"), "type xs:AnySimpleType", false},
+      // Where the letters repeated at will do not fit, the type itself may.
+      {times(40, "element a"), "element a+", true},
+      {times(20, "element a, element b"), "(element a, element b)*", true},
+      {times(20, "element b, element a"), "(element a, element b)*", false},
+      {times(40, "xs:integer"), "()", false},
+      {times(40, "xs:integer?"), "()", false},
+      {times(40, "()"), "()", true},
+      {times(40, "xs:integer"), "none", false},
+      {times(20, "xs:integer, none"), "none", true},
+      {times(20, "xs:integer, none"), "()", true},
+      {times(20, "element a | none"), "()", false},
+      {times(20, "element a & element b"), "type xs:AnyType", false},
+      {times(20, "type loop"), "element a*", false},
+  };
+  for (const bool remembers : {false, true, true}) {
+    const memo_answers memos(remembers);
+    for (const auto& [small, big, answer] : questions) {
+      EXPECT_EQ(isSubtype(declared.types, declared.type(small), declared.type(big)), answer)
+          << small << " <: " << big << (remembers ? "" : " without memos");
+    }
+  }
 }
 
 TEST(Subtyping, TwoSchemasAreComparedByTheirRootsAndSayWhyTheyDiffer) {
