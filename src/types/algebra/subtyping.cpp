@@ -275,8 +275,10 @@ class word_survey {
       return {left.any && right.any,
               (left.non_empty && right.any) || (left.any && right.non_empty)};
     };
-    if (const auto* sequence = type.as<SequenceModel>()) return both(sequence->left, sequence->right);
-    if (const auto* shuffle = type.as<InterleaveModel>()) return both(shuffle->left, shuffle->right);
+    if (const auto* sequence = type.as<SequenceModel>())
+      return both(sequence->left, sequence->right);
+    if (const auto* shuffle = type.as<InterleaveModel>())
+      return both(shuffle->left, shuffle->right);
     if (const auto* repeated = type.as<Occurrence>()) {
       if (repeated->max == 0) return {.any = true};
       const sure_words body = of(repeated->body);
