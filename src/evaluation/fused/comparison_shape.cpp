@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvu::fused {
@@ -146,16 +147,22 @@ std::optional<pair_rules> comparison_rules_of(const call_shape& call) {
   if (call.arguments.size() != 2 || name.uri.text != namespaces::op_uri || name.uri.is_wildcard) {
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < comparison_names.size(); ++i) {
-    const auto which = static_cast<comparison>(i);
-    if (name.local == comparison_names[i]) return pair_rules{which};
-    for (const atomic_type type : typed_variants) {
-      if (name.local == std::string(datatypes::local_name_of(type)) + "-" + comparison_names[i]) {
-        return pair_rules{which, type, false};
+  // Every call that the linker meets is asked, so the names are found in one table.
+  static const std::unordered_map<std::string, pair_rules> operators = [] {
+    std::unordered_map<std::string, pair_rules> named;
+    for (std::size_t i = 0; i < comparison_names.size(); ++i) {
+      const auto which = static_cast<comparison>(i);
+      named.emplace(comparison_names[i], pair_rules{which});
+      for (const atomic_type type : typed_variants) {
+        named.emplace(std::string(datatypes::local_name_of(type)) + "-" + comparison_names[i],
+                      pair_rules{which, type, false});
       }
     }
-  }
-  return std::nullopt;
+    return named;
+  }();
+  const auto found = operators.find(name.local);
+  if (found == operators.end()) return std::nullopt;
+  return found->second;
 }
 
 std::optional<untyped_switch> as_untyped_switch(const cexpr_ptr& expression) {
