@@ -23,12 +23,15 @@ struct setting {
   bool ignores_order = false;   // the value does nothing but flow into a kvu:distinct-docorder
   bool is_frozen = false;       // in the argument of error(), which keeps its form
   bool is_in_document = false;  // in the content of a document constructor
+
+  bool operator==(const setting&) const = default;
 };
 
 // What the visits of a node's children have found.
 struct findings {
   std::size_t first_facts;  // where theirs start on the stack of facts
   cexpr_ptr first_child = {};
+  setting first_setting = {};  // of the first child
   effect type_test = effect::none;
   usage variable = {};
   usage position = {};
@@ -62,18 +65,19 @@ class pass {
   }
 
   let_set& used_once() { return used_once_; }
-  // A rewrite in the content of a document constructor does not ask for another pass by itself.
-  bool has_changed_outside_documents() const { return has_changed_outside_documents_; }
+  // Whether another pass may find more to do. A pass applies the rules to each node as its
+  // children leave it, so a node that only took the value of a let, or lost a let, has met the
+  // rules already. What needs another pass is a node that a rule made, which no rule has seen, and
+  // a value that moved to surroundings other than those it was visited in. A let whose value was
+  // held back is offered again when what lies between changed, since its node is then new. A
+  // rewrite in the content of a document constructor does not ask for another pass by itself.
+  bool may_change_again() const { return may_change_again_; }
 
  private:
   // Leaves the facts of the result on the stack.
   cexpr_ptr visit(const cexpr_ptr& node, setting around) {
     check_stack();
-    if (const uqname* variable = variable_read_by(*node)) {
-      cexpr_ptr result = visit_use(node, *variable);
-      note_change(node, result, around);
-      return result;
-    }
+    if (const uqname* variable = variable_read_by(*node)) return visit_use(node, *variable, around);
     findings found{facts_.size()};
     const cexpr_ptr rebuilt =
         map_children(node, [&](const cexpr_ptr& child, const child_scope& scope) {
@@ -82,15 +86,25 @@ class pass {
     return finish(rebuilt, around, found);
   }
 
-  [[gnu::noinline]] cexpr_ptr visit_use(const cexpr_ptr& node, const uqname& variable) {
+  [[gnu::noinline]] cexpr_ptr visit_use(const cexpr_ptr& node, const uqname& variable,
+                                        setting around) {
     if (const auto* step = node->as<CStep>()) {
       facts_.push_back(facts_of_step(*step, scopes_.read(variable)));
       scopes_.record(facts_.back());
       return node;
     }
     std::optional<known_expr> value = scopes_.take_offer(variable);
-    facts_.push_back(value ? value->known : scopes_.read(variable));
-    return value ? value->node : node;
+    if (!value) {
+      facts_.push_back(scopes_.read(variable));
+      return node;
+    }
+    facts_.push_back(value->known);
+    const auto visited = offered_settings_.find(value->node.get());
+    if (!around.is_in_document &&
+        (visited == offered_settings_.end() || visited->second != around)) {
+      may_change_again_ = true;
+    }
+    return value->node;
   }
 
   cexpr_ptr visit_child(const cexpr& parent, setting around, findings& found,
@@ -110,6 +124,7 @@ class pass {
 
     if (is_first) {
       found.first_child = result;
+      found.first_setting = around;
       found.type_test = effect_of_type_test(parent, facts_.back());
       scopes_.record({found.type_test});
     }
@@ -125,6 +140,7 @@ class pass {
       const bool is_tuple = binder.is<CSort>() || binder.is<CForTuple>();
       scopes_.open(*scope.variable, is_tuple ? as_variable(source) : as_loop_variable(source));
     } else if (offered_.contains(&binder)) {
+      offered_settings_[found.first_child.get()] = found.first_setting;
       scopes_.open(*scope.variable, as_variable(source), known_expr{found.first_child, source});
     } else {
       scopes_.open(*scope.variable, as_variable(source));
@@ -143,15 +159,11 @@ class pass {
     const facts known = with_effects(own, found.type_test, children.subspan(gives_way ? 1 : 0));
     cexpr_ptr result = gives_way ? let->body : node;
     if (!gives_way && !around.is_frozen) result = rewrite(node, around, found, known);
+    if (!gives_way && result != node && !around.is_in_document) may_change_again_ = true;
 
     facts_.resize(found.first_facts);
     facts_.push_back(known);
-    note_change(node, result, around);
     return result;
-  }
-
-  void note_change(const cexpr_ptr& node, const cexpr_ptr& result, setting around) {
-    if (result != node && !around.is_in_document) has_changed_outside_documents_ = true;
   }
 
   // What has been found holds for this node alone, so its replacement waits for the next pass.
@@ -191,7 +203,9 @@ class pass {
   const pass_context& context_;
   const let_set& offered_;
   let_set used_once_;
-  bool has_changed_outside_documents_ = false;
+  // Where each value on offer was visited; its node is held by the let that offers it.
+  std::unordered_map<const cexpr*, setting> offered_settings_;
+  bool may_change_again_ = false;
   scopes scopes_;
   std::vector<facts> facts_;
 };
@@ -207,7 +221,7 @@ known_expr fix_point_tree_apply(const pass_context& context, const cexpr_ptr& ex
     current = next.run(current.node, parameters);
     const bool offers_more = std::ranges::any_of(
         next.used_once(), [&](const auto& let) { return !offered.contains(let.first); });
-    if (!next.has_changed_outside_documents() && !offers_more) break;
+    if (!next.may_change_again() && !offers_more) break;
     offered = std::move(next.used_once());
   }
   return current;

@@ -24,6 +24,21 @@ string optimized(const string& query) {
   });
 }
 
+// The optimised form, and that form optimised once more.
+std::pair<string, string> optimized_twice(const string& query) {
+  const string both = test::counting_from_one([&] {
+    const context_prolog mapped = test::normalized(query);
+    optimizer rewriter;
+    const core_module module = rewriter.main_toplevel_simplify(mapped.typing, mapped.module);
+    const cexpr_ptr once = rewriter.main_simplify(
+        mapped.typing, get_cexpression_from_cstatement(module.statements[0]));
+    return test::one_line(once) + "\n" +
+           test::one_line(rewriter.main_simplify(mapped.typing, once));
+  });
+  const std::size_t end = both.find('\n');
+  return {both.substr(0, end), both.substr(end + 1)};
+}
+
 std::size_t sorts_in(const string& query) {
   const string text = optimized(query);
   std::size_t count = 0;
@@ -83,6 +98,31 @@ TEST(Optimizer, RemovesOnlyTheSortsThatAnEnclosingOneRepeats) {
            {"($s/a/..)/b", 2},
        }) {
     EXPECT_EQ(sorts_in(query), sorts) << query;
+  }
+}
+
+// The passes stop once the last one can have left nothing to do, so what they give must be a form
+// that another round would leave as it is.
+TEST(Optimizer, StopsAtAFormThatItWouldLeaveAsItIs) {
+  for (const string query : {
+           // Values that move where the order of their items no longer matters.
+           "let $x := for $a in $s//a return $a/b return count($x/c)",
+           "let $x := (let $y := $s//a return $y/b) return $x/c",
+           "let $x := $s/a let $y := $x/b return for $z in $y return $z/c",
+           // Values that move out of error(), and into it.
+           "let $x := error(let $y := $s/a return $y/b) return $x",
+           "let $x := $s/a/b return error($x)",
+           // Values held back by an effect between their let and their use.
+           "let $x := <a/> let $y := <b/> return ($y, $x)",
+           "let $a := kvu:print-string('a') let $b := kvu:print-string('b') return ($a, $b)",
+           "let $x := $s/a let $p := kvu:print-string('p') let $y := ($x, 1) return ($p, $y)",
+           // Lets that become unused, or used once, when others go.
+           "let $x := 1 let $y := ($x, $x) return 2",
+           "let $x := $s let $y := $x let $z := $y return for $i in $z return $i/a",
+           "for $i at $p in $s return let $q := $p return $i",
+       }) {
+    const auto [once, twice] = optimized_twice(query);
+    EXPECT_EQ(twice, once) << query;
   }
 }
 
