@@ -37,6 +37,10 @@ bool contains(const std::vector<uqname>& names, const uqname& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+std::uint32_t tag_of_node(const cexpr& node) {
+  return hash_tag(reinterpret_cast<std::uintptr_t>(&node));
+}
+
 }  // namespace
 
 survey::survey(const eenv& bindings, const cexpr_ptr& expression) : bindings_(bindings) {
@@ -60,21 +64,35 @@ std::size_t survey::occurrences(const uqname& name) const {
   return found == occurrences_.end() ? 0 : found->second;
 }
 
+const survey::node_facts* survey::facts_of(const cexpr& node) const {
+  return nodes_.find(tag_of_node(node), [&](const node_facts& slot) { return slot.node == &node; });
+}
+
+// The slot stays where it is until the next call.
+survey::node_facts& survey::facts_for(const cexpr& node) {
+  const std::uint32_t tag = tag_of_node(node);
+  const auto [slot, is_new] =
+      nodes_.find_or_take(tag, [&](const node_facts& each) { return each.node == &node; });
+  if (is_new) *slot = {.node = &node, .tag = tag};
+  return *slot;
+}
+
 std::size_t survey::repeats_around(const cexpr& expression) const {
-  const auto found = repeats_.find(&expression);
-  return found == repeats_.end() ? 0 : found->second;
+  const node_facts* found = facts_of(expression);
+  return found ? found->repeats : 0;
 }
 
 bool survey::is_sorted_later(const cexpr_ptr& expression) const {
-  const auto found = sorted_later_.find(expression.get());
-  return found != sorted_later_.end() && found->second;
+  const node_facts* found = facts_of(*expression);
+  return found && found->is_visited && found->is_sorted_later &&
+         (expression->is<CFor>() || expression->is<CLet>());
 }
 
 void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
   struct place {
     const cexpr* node;
     bool ignores_order;
-    std::size_t repeats;
+    std::uint32_t repeats;
   };
   std::vector<place> waiting{{&body, false, 0}};
   while (!waiting.empty()) {
@@ -84,12 +102,11 @@ void survey::visit_body(const cexpr& body, const CDefinedFunction* owner) {
     if (const uqname* variable = variable_read_by(*node)) ++occurrences_[*variable];
     if (const auto* call = node->as<CCall>()) note_call(*call, owner);
     if (owner) functions_.at(owner).effects |= effects_of_builtin(*node);
+    node_facts& facts = facts_for(*node);
     // A node that is shared must be sorted in each of its places.
-    if (node->is<CFor>() || node->is<CLet>()) {
-      sorted_later_.try_emplace(node, true).first->second &= next.ignores_order;
-    }
-    std::size_t& fewest = repeats_.try_emplace(node, next.repeats).first->second;
-    fewest = std::min(fewest, next.repeats);
+    facts.is_sorted_later = facts.is_sorted_later && next.ignores_order;
+    facts.repeats = facts.is_visited ? std::min(facts.repeats, next.repeats) : next.repeats;
+    facts.is_visited = true;
     bool is_first = true;
     for_each_child(*node, [&](const cexpr_ptr& child, const child_scope& scope) {
       waiting.push_back({child.get(),
@@ -134,14 +151,17 @@ void survey::spread_to_callers() {
 
 std::uint8_t survey::dependences_of(const cexpr& node) {
   check_stack();
-  if (const auto known = dependences_.find(&node); known != dependences_.end()) {
-    return known->second;
+  if (const node_facts* known = facts_of(node); known && known->knows_dependences) {
+    return known->dependences;
   }
   std::uint8_t all = own_dependences(node);
   for_each_child(node, [&](const cexpr_ptr& child, const child_scope& scope) {
     all |= dependences_of(*child) & ~dependence_on(scope.variable) & ~dependence_on(scope.position);
   });
-  return dependences_[&node] = all;
+  node_facts& facts = facts_for(node);
+  facts.dependences = all;
+  facts.knows_dependences = true;
+  return all;
 }
 
 std::uint8_t survey::own_dependences(const cexpr& node) const {

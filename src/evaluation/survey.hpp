@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "evaluation/eenv.hpp"
+#include "foundations/open_table.hpp"
 
 namespace korvu {
 
@@ -56,6 +57,26 @@ class survey {
     std::vector<const CDefinedFunction*> callers;
   };
 
+  // What is known of one node, in a table of plain slots: a long expression has a slot for each
+  // of its nodes, and the linker asks about most of them.
+  struct node_facts {
+    const cexpr* node = nullptr;  // null in a free slot
+    std::uint32_t tag = 0;
+    std::uint32_t repeats = 0;  // the fewest loops around any of its places
+    std::uint8_t dependences = 0;
+    bool is_visited = false;  // in the expression or a function that it reaches
+    bool knows_dependences = false;
+    bool is_sorted_later = true;  // in each of its places; for a for or let expression
+  };
+  struct node_layout {
+    static bool is_free(const node_facts& slot) { return slot.node == nullptr; }
+    static std::uint32_t tag_of(const node_facts& slot) { return slot.tag; }
+    static constexpr std::size_t load = 2;
+  };
+
+  const node_facts* facts_of(const cexpr& node) const;
+  node_facts& facts_for(const cexpr& node);
+
   void visit_body(const cexpr& body, const CDefinedFunction* owner);
   void note_call(const CCall& call, const CDefinedFunction* caller);
   bool add_hidden(const CDefinedFunction& function, const uqname& name);
@@ -67,9 +88,7 @@ class survey {
   std::vector<const CDefinedFunction*> reached_;
   std::unordered_map<const CDefinedFunction*, function_facts> functions_;
   std::unordered_map<uqname, std::size_t> occurrences_;
-  std::unordered_map<const cexpr*, bool> sorted_later_;
-  std::unordered_map<const cexpr*, std::uint8_t> dependences_;
-  std::unordered_map<const cexpr*, std::size_t> repeats_;
+  open_table<node_facts, node_layout> nodes_;
 };
 
 }  // namespace korvu

@@ -9,23 +9,37 @@ namespace {
 // it constructs a new identity.
 bool is_trivial(const cexpr& value) { return value.is<CVar>() || value.is<CLiteral>(); }
 
+std::uint32_t tag_of_name(const uqname& name) { return hash_tag(std::hash<uqname>{}(name)); }
+
 }  // namespace
 
+scopes::name_state& scopes::state_of(const uqname& name) {
+  const std::uint32_t tag = tag_of_name(name);
+  const auto [slot, is_new] = places_.find_or_take(
+      tag, [&](const name_slot& each) { return names_[each.index - 1].name == name; });
+  if (is_new) {
+    names_.push_back({.name = name});
+    *slot = {tag, static_cast<std::uint32_t>(names_.size())};
+  }
+  return names_[slot->index - 1];
+}
+
 void scopes::open(const uqname& name, const facts& known, std::optional<known_expr> offer) {
-  name_state& state = names_[name];
+  name_state& state = state_of(name);
   const bool hides = state.innermost || state.is_read_unbound;
   const bool is_visible = prolog_.is_read_by_functions(name);
   now_.hiding_binders += hides;
   now_.visible_binders += is_visible;
   const auto hidden = std::exchange(state.innermost, bindings_.size());
-  bindings_.push_back({&state, hidden, hides, is_visible, known, std::move(offer), now_});
+  bindings_.push_back({static_cast<std::size_t>(&state - names_.data()), hidden, hides, is_visible,
+                       known, std::move(offer), now_});
 }
 
 usage scopes::close() {
   const binding& closed = bindings_.back();
   usage used = closed.used;
   used.is_pinned = closed.is_visible && now_.calls != closed.opened.calls;
-  closed.state->innermost = closed.hidden;
+  names_[closed.state].innermost = closed.hidden;
   now_.hiding_binders -= closed.hides;
   now_.visible_binders -= closed.is_visible;
   bindings_.pop_back();
@@ -43,12 +57,14 @@ void scopes::record(const facts& own) {
 }
 
 std::optional<std::size_t> scopes::find(const uqname& name) const {
-  const auto found = names_.find(name);
-  return found == names_.end() ? std::nullopt : found->second.innermost;
+  const name_slot* found = places_.find(tag_of_name(name), [&](const name_slot& each) {
+    return names_[each.index - 1].name == name;
+  });
+  return found ? names_[found->index - 1].innermost : std::nullopt;
 }
 
 facts scopes::read(const uqname& name) {
-  name_state& state = names_[name];
+  name_state& state = state_of(name);
   if (state.innermost) {
     binding& bound = bindings_[*state.innermost];
     ++bound.used.count;

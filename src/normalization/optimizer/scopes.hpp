@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "foundations/open_table.hpp"
 #include "normalization/optimizer/facts.hpp"
 
 namespace korvu::optim {
@@ -63,12 +64,24 @@ class scopes {
   };
 
   struct name_state {
+    uqname name;
     std::optional<std::size_t> innermost;  // in bindings_
     bool is_read_unbound = false;
   };
+  // Finds a name's state, in names_, in a table of plain slots: a long query has thousands of
+  // names, most of them made up by normalisation, and each use of one looks it up.
+  struct name_slot {
+    std::uint32_t tag = 0;
+    std::uint32_t index = 0;  // in names_, plus one; 0 in a free slot
+  };
+  struct name_layout {
+    static bool is_free(const name_slot& slot) { return slot.index == 0; }
+    static std::uint32_t tag_of(const name_slot& slot) { return slot.tag; }
+    static constexpr std::size_t load = 2;
+  };
 
   struct binding {
-    name_state* state;
+    std::size_t state;  // in names_
     std::optional<std::size_t> hidden;
     bool hides;
     bool is_visible;
@@ -79,13 +92,15 @@ class scopes {
   };
 
   void adjust(bool repeats, bool is_conditional, int step);
+  name_state& state_of(const uqname& name);
   std::optional<std::size_t> find(const uqname& name) const;
   bool keeps_effects(const known_expr& value, const checkpoint& origin) const;
   bool would_capture(const known_expr& value, std::size_t origin) const;
 
   const prolog_facts& prolog_;
   facts unbound_;
-  std::unordered_map<uqname, name_state> names_;
+  std::vector<name_state> names_;
+  open_table<name_slot, name_layout> places_;
   std::vector<binding> bindings_;
   checkpoint now_;
 };
