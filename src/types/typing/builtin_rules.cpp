@@ -1,7 +1,10 @@
 #include "types/typing/builtin_rules.hpp"
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "foundations/syntax/print_types.hpp"
 #include "types/algebra/content_models.hpp"
@@ -117,23 +120,31 @@ constexpr named_rule rules[] = {
     {namespaces::fn_uri, "avg-decimal", 1, {average_type, of_average}},
 };
 
-// The table with its stars spelt out, by name and arity.
-using rule_index = std::unordered_map<std::string, const builtin_type_rule*>;
-
-std::string key_of(std::string_view uri, std::string_view local, std::size_t arity) {
-  return std::string(uri) + ' ' + std::string(local) + ' ' + std::to_string(arity);
-}
+// The table with its stars spelt out, by local name; a name has a rule or two.
+struct indexed_rule {
+  std::string_view uri;
+  std::size_t arity;
+  const builtin_type_rule* rule;
+};
+struct name_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+using rule_index =
+    std::unordered_map<std::string, std::vector<indexed_rule>, name_hash, std::equal_to<>>;
 
 rule_index index_rules() {
   rule_index index;
   for (const named_rule& entry : rules) {
     if (!entry.local.starts_with('*')) {
-      index.emplace(key_of(entry.uri, entry.local, entry.arity), &entry.rule);
+      index[std::string(entry.local)].push_back({entry.uri, entry.arity, &entry.rule});
       continue;
     }
     for (const std::string_view type : numeric_types) {
       const std::string local = std::string(type) + std::string(entry.local.substr(1));
-      index.emplace(key_of(entry.uri, local, entry.arity), &entry.rule);
+      index[local].push_back({entry.uri, entry.arity, &entry.rule});
     }
   }
   return index;
@@ -144,8 +155,12 @@ rule_index index_rules() {
 const builtin_type_rule* lookup_bltin_fctn_type_rule(const rqname& name, std::size_t arity) {
   static const rule_index index = index_rules();
   if (name.uri.is_wildcard) return nullptr;
-  const auto found = index.find(key_of(name.uri.text, name.local, arity));
-  return found == index.end() ? nullptr : found->second;
+  const auto found = index.find(std::string_view(name.local));
+  if (found == index.end()) return nullptr;
+  for (const indexed_rule& each : found->second) {
+    if (each.arity == arity && each.uri == name.uri.text) return each.rule;
+  }
+  return nullptr;
 }
 
 }  // namespace korvu::typing
