@@ -143,6 +143,8 @@ class simplifier {
   explicit simplifier(const schema& types) : types_(types) {}
 
   model_ptr fix_point(model_ptr type) {
+    // No rule rewrites a type without parts, so it needs neither a pass nor a place in the memo.
+    if (!parts_of(type).first) return type;
     if (is_fixed(type)) return type;
     for (bool changed = true; changed;) std::tie(type, changed) = one_pass(type);
     remember_fixed(type);
@@ -288,7 +290,7 @@ class simplifier {
  private:
   model_ptr pass(const model_ptr& type) {
     budget_.spend();
-    if (is_fixed(type)) return type;
+    if (!parts_of(type).first || is_fixed(type)) return type;
     return match(
         type->desc, [&](const Occurrence& bound) { return pass_occurrence(type, bound); },
         [&](const SequenceModel& pair) { return pass_sequence(type, pair); },
