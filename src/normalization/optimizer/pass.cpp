@@ -140,7 +140,13 @@ class pass {
       const bool is_tuple = binder.is<CSort>() || binder.is<CForTuple>();
       scopes_.open(*scope.variable, is_tuple ? as_variable(source) : as_loop_variable(source));
     } else if (offered_.contains(&binder)) {
-      offered_settings_[found.first_child.get()] = found.first_setting;
+      // A value that two lets share was visited in two places; a use compares with the last.
+      const auto [visited, is_new] =
+          offered_settings_.try_emplace(found.first_child.get(), found.first_setting);
+      if (!is_new && visited->second != found.first_setting) {
+        visited->second = found.first_setting;
+        may_change_again_ = true;
+      }
       scopes_.open(*scope.variable, as_variable(source), known_expr{found.first_child, source});
     } else {
       scopes_.open(*scope.variable, as_variable(source));
